@@ -1,0 +1,49 @@
+// The program's only door to OpenGL 1.1 and GLU: two tables of function
+// pointers filled by name at start (LoadGlFunctions), so that nothing links
+// against a GL library and tests can put a recording GL in their place.
+//
+//   gl.Begin(GL_QUADS);  glu.Perspective(45, 4.0 / 3.0, 0.1, 100);
+//
+// Constants and types come from the system's <GL/gl.h>; no function declared
+// there is ever called directly. The entries live in gl_functions.inc.
+#pragma once
+
+#include <GL/gl.h>
+
+#include <functional>
+
+#ifndef APIENTRY
+#define APIENTRY
+#endif
+
+#ifndef GL_BGRA_EXT
+#define GL_BGRA_EXT 0x80E1
+#endif
+
+struct GlFunctions {
+#define GL_FUNCTION(result, name, params, args) result(APIENTRY* name) params = nullptr;
+#define GLU_FUNCTION(result, name, params, args)
+#include "engine/gl_functions.inc"
+#undef GL_FUNCTION
+#undef GLU_FUNCTION
+};
+
+struct GluFunctions {
+#define GL_FUNCTION(result, name, params, args)
+#define GLU_FUNCTION(result, name, params, args) result(APIENTRY* name) params = nullptr;
+#include "engine/gl_functions.inc"
+#undef GL_FUNCTION
+#undef GLU_FUNCTION
+};
+
+extern GlFunctions gl;
+extern GluFunctions glu;
+
+// Maps a full entry-point name ("glBegin", "gluPerspective") to its address,
+// or null when the system's libraries lack it.
+using GlResolver = std::function<void*(const char* name)>;
+
+// Fills gl and glu through resolve. Returns the name of the first entry point
+// that could not be resolved, or null when all were found; the tables are
+// left unusable in the first case.
+const char* LoadGlFunctions(const GlResolver& resolve);

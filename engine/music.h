@@ -1,0 +1,17 @@
+// The music: the production's clock and the source of its spectrum. Calls the
+// sound layer (engine/fsound.h) in the order and with the arguments the show
+// relies on; every failure ends the process through ReportError("FMOD", ...).
+#pragma once
+
+#include <cstdint>
+
+// Starts the sound layer on the system's device (musicOn) or on the silent
+// output, opens file as a looping stream and plays it from position 0.
+void MusicOpen(const char* file, bool musicOn);
+// Switches the FFT unit on; MusicGetSpectrum delivers magnitudes from then on.
+void MusicEnableSpectrum();
+// Play position of the stream in milliseconds.
+int32_t MusicTime();
+// Copies exactly 512 magnitudes into destination; nothing beyond is touched.
+void MusicGetSpectrum(float* destination);
+void MusicClose();

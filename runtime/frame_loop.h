@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+
+class ShowClock;
+
+// The show stops after the first frame whose time reaches this.
+inline constexpr int32_t kShowEndMs = 155120;
+
+// Runs frames until the window's running flag is cleared or a frame's time
+// reaches kShowEndMs; the frame that ends the loop is always drawn completely.
+// Allocates nothing.
+void RunFrameLoop(ShowClock& clock);
+
+// One frame: pump one message, clear, take the time and spectrum, call the
+// five tracks before the swap, swap, call the after-swap track.
+void RunFrame(ShowClock& clock);

@@ -1,0 +1,61 @@
+#include "runtime/production.h"
+
+#include "engine/brdWinAPI.h"
+#include "engine/music.h"
+#include "engine/platform.h"
+#include "runtime/frame_loop.h"
+#include "runtime/loading_screen.h"
+#include "runtime/random.h"
+#include "runtime/settings.h"
+#include "runtime/show_clock.h"
+#include "runtime/show_objects.h"
+#include "runtime/timeline.h"
+#include "scenes/scenes.h"
+
+namespace {
+constexpr const char* kTitle = "Quillhaven";
+constexpr const char* kMusicFile = "data/raredaz.mp3";
+}  // namespace
+
+void LoadShow() {
+  const ProductionSettingsRecord& settings = ProductionSettings;
+  OpenWindow(kTitle, settings.ScreenWidth, settings.ScreenHeight, settings.ColorBits,
+             settings.Fullscreen);
+  LoadingScreenInit();
+  BuildSineTable();
+  ShowProgress(0.1);
+  CreateShowObjects();
+  PrepareOverlays();
+  ShowProgress(0.9);
+  if (settings.PlayRandom) {
+    BuildRandomSchedule();
+  } else {
+    BuildFixedSchedule();
+  }
+  ShowProgress(1.0);
+  FreeLoadingPicture();
+}
+
+void UnloadShow() {
+  FreeShowObjects();
+  CloseWindow();
+}
+
+int RunProduction() {
+  Platform& platform = CurrentPlatform();
+  SeedRandom(platform.TickCount());
+  ProductionSettings = kDefaultSettings;
+  if (platform.ShowStartupDialog() == -1) {
+    ReportError("Startup Dialog", "Can`t create startup dialog");
+  }
+  LoadShow();
+  MusicOpen(kMusicFile, ProductionSettings.MusicOn);
+  MusicEnableSpectrum();
+
+  MusicClock clock;
+  RunFrameLoop(clock);
+
+  MusicClose();
+  UnloadShow();
+  return 0;
+}

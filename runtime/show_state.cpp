@@ -1,0 +1,8 @@
+#include "runtime/settings.h"
+#include "runtime/show_state.h"
+
+ProductionSettingsRecord ProductionSettings = kDefaultSettings;
+
+int32_t CurrentMs = 0;
+float Spectrum[kSpectrumBins] = {};
+double LightDirection[3] = {0.02, 0.1, 0.8};

@@ -1,0 +1,5 @@
+#include "scenes/scenes.h"
+
+void BeamsSetup() {}
+void BeamsRender() {}
+void BeamsAfterSwap() {}

@@ -1,0 +1,5 @@
+#include "scenes/scenes.h"
+
+void FlyoverSetup() {}
+void FlyoverRender() {}
+void FlyoverAfterSwap() {}

@@ -1,0 +1,5 @@
+#include "scenes/scenes.h"
+
+void MosaicSetup() {}
+void MosaicRender() {}
+void MosaicAfterSwap() {}

@@ -1,0 +1,5 @@
+#include "scenes/scenes.h"
+
+void OpeningSetup() {}
+void OpeningRender() {}
+void OpeningAfterSwap() {}

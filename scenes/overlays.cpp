@@ -1,0 +1,6 @@
+#include "scenes/scenes.h"
+
+void PrepareOverlays() {}
+void BeatBackground() {}
+void DirtOverlay() {}
+void BugOverlay() {}

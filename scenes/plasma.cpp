@@ -1,0 +1,5 @@
+#include "scenes/scenes.h"
+
+void PlasmaSetup() {}
+void PlasmaRender() {}
+void PlasmaAfterSwap() {}

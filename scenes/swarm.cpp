@@ -1,0 +1,5 @@
+#include "scenes/scenes.h"
+
+void SwarmSetup() {}
+void SwarmRender() {}
+void UpdateSceneAngles() {}

@@ -1,0 +1,5 @@
+#include "scenes/scenes.h"
+
+void TubeSetup() {}
+void TubeRender() {}
+void TubeAfterSwap() {}
