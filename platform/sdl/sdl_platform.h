@@ -1,0 +1,30 @@
+// The Linux backend: SDL2 window and GL context, FLTK startup dialog, SDL2
+// audio. The window, dialog and audio parts live in their own files.
+#pragma once
+
+#include <SDL.h>
+
+#include "engine/platform.h"
+
+class SdlPlatform final : public Platform {
+ public:
+  SdlPlatform();
+  ~SdlPlatform() override;
+
+  int ShowStartupDialog() override;                               // sdl_dialog.cpp
+  WindowFailure OpenWindow(const WindowRequest& request) override;  // sdl_window.cpp
+  void* GlProcAddress(const char* name) override;
+  void PumpMessage() override;
+  void SwapBuffers() override;
+  void CloseWindow() override;
+  uint32_t TickCount() override;
+  std::unique_ptr<AudioDevice> OpenAudioDevice(int sampleRate,
+                                               AudioSource& source) override;  // sdl_audio.cpp
+
+ private:
+  SDL_Window* window_ = nullptr;
+  SDL_GLContext context_ = nullptr;
+  void* libGl_ = nullptr;
+  void* libGlu_ = nullptr;
+  bool fullscreen_ = false;
+};
