@@ -1,0 +1,98 @@
+// The shared scene state and the two drawing helpers used by several scenes.
+#include "scenes/scene_common.h"
+
+#include "engine/brdTexture.h"
+#include "engine/camera.h"
+#include "engine/gl.h"
+#include "runtime/show_objects.h"
+#include "runtime/show_state.h"
+
+Texture* BeatPictures[4] = {};
+int32_t CurrentPicture = 1;
+bool BeatArmed = false;
+
+OverlayState DirtState = {};
+OverlayState BugState = {};
+
+double SceneOffset[3] = {};
+double SceneAngles[3] = {};
+
+Texture* CurrentBeatPicture() {
+  return BeatPictures[CurrentPicture];
+}
+
+void SetDefaultView() {
+  MainCamera->Set(0, 0, 0, 0, 0, -1, 0, 1, 0);
+}
+
+void ApplyDefaultView() {
+  SetDefaultView();
+  MainCamera->Apply();
+}
+
+void DrawScreenPicture(const Texture* texture, double offsetY, double depth) {
+  // y grows downwards, as on a 640 x 480 screen; depth lies inside -100..100.
+  gl.MatrixMode(GL_PROJECTION);
+  gl.PushMatrix();
+  gl.LoadIdentity();
+  gl.Ortho(0, 640, 480, 0, -100, 100);
+  gl.MatrixMode(GL_MODELVIEW);
+  gl.LoadIdentity();
+  gl.Translatef(0, static_cast<GLfloat>(offsetY), static_cast<GLfloat>(depth));
+
+  // Blending itself stays as the loading screen left it.
+  gl.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  gl.Enable(GL_TEXTURE_2D);
+  gl.BindTexture(GL_TEXTURE_2D, texture->TextureId);
+  gl.Color4f(1, 1, 1, 1);
+
+  // Square at full width: the picture keeps its shape, its lowest quarter
+  // falls below the 480-line view.
+  gl.Begin(GL_QUADS);
+  gl.Normal3f(0, 0, 1);
+  gl.TexCoord2f(0, 0);
+  gl.Vertex3f(0, 0, 0);
+  gl.TexCoord2f(1, 0);
+  gl.Vertex3f(640, 0, 0);
+  gl.TexCoord2f(1, 1);
+  gl.Vertex3f(640, 640, 0);
+  gl.TexCoord2f(0, 1);
+  gl.Vertex3f(0, 640, 0);
+  gl.End();
+
+  gl.Disable(GL_TEXTURE_2D);
+  gl.MatrixMode(GL_PROJECTION);
+  gl.PopMatrix();
+  // The modelview keeps the translation above; callers that draw on reset it.
+  gl.MatrixMode(GL_MODELVIEW);
+}
+
+void ScreenGlowPass(float alpha) {
+  // The block slides right on strong beats: 0 at silence, 200 pixels at 1.0.
+  TexCopy->CopyFromScreen(static_cast<int>(Spectrum[5] * 200), 0);
+
+  ApplyDefaultView();
+  gl.LoadIdentity();
+  gl.Translatef(0, 0, -3);
+
+  gl.BlendFunc(GL_SRC_ALPHA, GL_ONE);
+  gl.Enable(GL_TEXTURE_2D);
+  gl.BindTexture(GL_TEXTURE_2D, TexCopy->TextureId);
+  gl.Color4f(1, 1, 1, alpha);
+
+  // Slightly overfills the 45 degree view at distance 3.
+  gl.Begin(GL_QUADS);
+  gl.Normal3f(0, 0, 1);
+  gl.TexCoord2f(0, 0);
+  gl.Vertex3f(-1.8f, -1.4f, 0);
+  gl.TexCoord2f(1, 0);
+  gl.Vertex3f(1.8f, -1.4f, 0);
+  gl.TexCoord2f(1, 1);
+  gl.Vertex3f(1.8f, 1.4f, 0);
+  gl.TexCoord2f(0, 1);
+  gl.Vertex3f(-1.8f, 1.4f, 0);
+  gl.End();
+
+  // The additive blend stays for the overlays that follow.
+  gl.Disable(GL_TEXTURE_2D);
+}
