@@ -4,14 +4,10 @@
 
 #include "engine/brdWinAPI.h"
 #include "engine/gl.h"
-#include "engine/music.h"
 #include "engine/platform.h"
 #include "runtime/show_clock.h"
 #include "runtime/show_state.h"
 #include "runtime/timeline.h"
-
-int32_t MusicClock::TimeMs() { return MusicTime(); }
-void MusicClock::GetSpectrum(float* destination) { MusicGetSpectrum(destination); }
 
 void RunFrame(ShowClock& clock) {
   CurrentPlatform().PumpMessage();
