@@ -1,0 +1,236 @@
+// The descriptor table: one row per opcode, checked at compile time against
+// the operation's parameter list, so that the dispatcher (runOperation) and
+// the text export (operationText) read the same conversions.
+#include "texgen/operations.h"
+
+#include <algorithm>
+#include <charconv>
+#include <stdexcept>
+#include <utility>
+
+namespace texgen {
+namespace {
+
+constexpr ArgSpec L(uint8_t slot) {
+  return {ArgKind::Layer, slot};
+}
+constexpr ArgSpec I(uint8_t slot) {
+  return {ArgKind::Int, slot};
+}
+constexpr ArgSpec R(uint8_t slot) {
+  return {ArgKind::Real, slot};
+}
+constexpr ArgSpec B(uint8_t slot) {
+  return {ArgKind::Flag, slot};
+}
+constexpr ArgSpec D(uint8_t slot, uint8_t minus) {
+  return {ArgKind::RealDiff, slot, minus};
+}
+constexpr ArgSpec K(float value) {
+  return {ArgKind::Fixed, 0, 0, value};
+}
+
+template <class T>
+constexpr bool kindFits(ArgKind kind) {
+  if constexpr (std::is_same_v<T, int32_t>) {
+    return kind == ArgKind::Layer || kind == ArgKind::Int;
+  } else if constexpr (std::is_same_v<T, float>) {
+    return kind == ArgKind::Real || kind == ArgKind::RealDiff || kind == ArgKind::Fixed;
+  } else if constexpr (std::is_same_v<T, bool>) {
+    return kind == ArgKind::Flag;
+  } else {
+    return false;
+  }
+}
+
+template <class T>
+T convert(const ArgSpec& arg, const OpParams& params) {
+  const float value = params.slot[arg.slot];
+  if constexpr (std::is_same_v<T, int32_t>) {
+    return truncToInt32(value);
+  } else if constexpr (std::is_same_v<T, bool>) {
+    return value == 1.0f;
+  } else {
+    if (arg.kind == ArgKind::Fixed) return arg.value;
+    if (arg.kind == ArgKind::RealDiff) {
+      // The exact difference rounded once to single.
+      return static_cast<float>(static_cast<long double>(value) - params.slot[arg.slotB]);
+    }
+    return value;
+  }
+}
+
+template <class... P, std::size_t... N>
+void callWith(void (*fn)(P...), const std::array<ArgSpec, MaxArgs>& args, const OpParams& params,
+              std::index_sequence<N...>) {
+  fn(convert<P>(args[N], params)...);
+}
+
+template <auto Fn>
+void invokeWith(const std::array<ArgSpec, MaxArgs>& args, const OpParams& params) {
+  [&]<class... P>(void (*fn)(P...)) {
+    callWith(fn, args, params, std::index_sequence_for<P...>{});
+  }(Fn);
+}
+
+// A row whose argument kinds do not match Fn's parameters does not compile
+// (the throw is reached during constant evaluation of the table).
+template <auto Fn, class... A>
+constexpr OperationDescriptor row(int32_t opcode, const char* name, A... specs) {
+  OperationDescriptor d{
+      opcode, name, static_cast<uint8_t>(sizeof...(A)), {specs...}, &invokeWith<Fn>};
+  bool fits = [&]<class... P>(void (*)(P...)) {
+    if (sizeof...(P) != sizeof...(A)) return false;
+    std::size_t n = 0;
+    return (kindFits<P>(d.args[n++].kind) && ...);
+  }(Fn);
+  for (std::size_t n = 0; n < d.argCount; ++n) {
+    if (d.args[n].slot >= SlotCount || d.args[n].slotB >= SlotCount) fits = false;
+  }
+  if (!fits) throw std::logic_error("descriptor does not match the operation");
+  return d;
+}
+
+// [SECTION] The table, in opcode order.
+constexpr auto Descriptors = std::to_array<OperationDescriptor>({
+    row<subPlasma>(0, "subPlasma", L(0), I(1), I(2), I(3), B(4)),
+    row<sinePlasma>(1, "sinePlasma", L(0), R(1), R(2), R(3)),
+    row<perlinNoise>(2, "perlinNoise", L(0), I(1), I(2), I(3), I(4), I(5), B(6)),
+    row<particle>(3, "particle", L(0), R(1)),
+    row<colorLayer>(4, "colorLayer", L(0), I(1), I(2), I(3)),
+    row<checkerBoardLayer>(5, "checkerBoardLayer", L(0), I(1), I(2), I(3), I(4), I(5), I(6), I(7),
+                           I(8)),
+    row<blobsLayer>(6, "blobsLayer", L(0), I(1), I(2), B(3)),
+    // Slots 3 and 4 hold the right and bottom edges; the operation gets extents.
+    row<mandelBrot>(7, "mandelBrot", L(0), R(1), D(3, 1), R(2), D(4, 2), K(16.0f)),
+    row<cellMachine>(8, "cellMachine", L(0), I(1), I(2)),
+
+    row<addLayers>(10, "addLayers", L(0), L(1), L(2), R(3), R(4)),
+    row<mulLayers>(11, "mulLayers", L(0), L(1), L(2), R(3), R(4)),
+    row<randCombineLayers>(12, "randCombineLayers", L(0), L(1), L(2), R(3), R(4)),
+    row<minCombineLayers>(13, "minCombineLayers", L(0), L(1), L(2), R(3), R(4)),
+    row<maxCombineLayers>(14, "maxCombineLayers", L(0), L(1), L(2), R(3), R(4)),
+    row<xorLayers>(15, "xorLayers", L(0), L(1), L(2), R(3), R(4)),
+    row<orLayers>(16, "orLayers", L(0), L(1), L(2), R(3), R(4)),
+    row<andLayers>(17, "andLayers", L(0), L(1), L(2), R(3), R(4)),
+
+    row<scaleLayerRGB>(20, "scaleLayerRGB", L(0), L(1), R(2), R(3), R(4)),
+    row<scaleLayerHSV>(21, "scaleLayerHSV", L(0), L(1), R(2), R(3), R(4)),
+    row<adjustLayerRGB>(22, "adjustLayerRGB", L(0), L(1), I(2), I(3), I(4)),
+    row<adjustLayerHSV>(23, "adjustLayerHSV", L(0), L(1), R(2), R(3), R(4)),
+    row<sineLayerRGB>(24, "sineLayerRGB", L(0), L(1), R(2), R(3), R(4)),
+    row<equalizeRGB>(25, "equalizeRGB", L(0), L(1)),
+    row<stretchRGB>(26, "stretchRGB", L(0), L(1)),
+
+    row<invertLayer>(30, "invertLayer", L(0), L(1)),
+    row<embossLayer>(31, "embossLayer", L(0), L(1)),
+    row<woodLayer>(32, "woodLayer", L(0), L(1), I(2)),
+    row<blurLayer>(33, "blurLayer", L(0), L(1)),
+    row<sharpenLayer>(34, "sharpenLayer", L(0), L(1)),
+    row<edgeHLayer>(35, "edgeHLayer", L(0), L(1)),
+    row<edgeVLayer>(36, "edgeVLayer", L(0), L(1)),
+    row<motionBlur>(37, "motionBlur", L(0), L(1), I(2)),
+    row<makeTilable>(38, "makeTilable", L(0), L(1), I(2)),
+    row<medianLayer>(39, "medianLayer", L(0), L(1)),
+
+    row<sineDistort>(40, "sineDistort", L(0), L(1), R(2), R(3), R(4), R(5)),
+    row<twirlLayer>(41, "twirlLayer", L(0), L(1), R(2), R(3)),
+    row<mapDistort>(42, "mapDistort", L(0), L(1), L(2), R(3), R(4)),
+    row<tileLayer>(43, "tileLayer", L(0), L(1)),
+    row<noiseDistort>(44, "noiseDistort", L(0), L(1), I(2), I(3)),
+    row<moveDistort>(45, "moveDistort", L(0), L(1), I(2), I(3)),
+    row<kaleidLayer>(46, "kaleidLayer", L(0), L(1), I(2)),
+    row<tunnelDistort>(47, "tunnelDistort", L(0), L(1), R(2)),
+    row<sculptureLayer>(48, "sculptureLayer", L(0), L(1)),
+    row<logPolLayer>(49, "logPolLayer", L(0), L(1)),
+    row<erodeLayer>(50, "erodeLayer", L(0), L(1)),
+    row<dilateLayer>(51, "dilateLayer", L(0), L(1)),
+});
+
+constexpr bool strictlyAscending() {
+  for (std::size_t n = 1; n < Descriptors.size(); ++n) {
+    if (Descriptors[n - 1].opcode >= Descriptors[n].opcode) return false;
+  }
+  return true;
+}
+static_assert(strictlyAscending(), "opcodes must be unique and in order");
+
+// Opcodes run 0..51; a direct index keeps lookup O(1) for the dispatcher.
+constexpr int32_t OpcodeLimit = 52;
+constexpr auto OpcodeIndex = [] {
+  std::array<int8_t, OpcodeLimit> index{};
+  index.fill(-1);
+  for (std::size_t n = 0; n < Descriptors.size(); ++n) {
+    index[Descriptors[n].opcode] = static_cast<int8_t>(n);
+  }
+  return index;
+}();
+
+// Real numbers: general notation, at most 15 significant digits, "." always
+// (to_chars ignores the locale), exponent form only outside 1e-5..1e15.
+void appendReal(std::string& out, long double value) {
+  char buffer[64];
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
+  out.append(buffer, result.ptr);
+}
+
+void appendInt(std::string& out, int32_t value) {
+  char buffer[16];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  out.append(buffer, result.ptr);
+}
+
+}  // namespace
+
+std::span<const OperationDescriptor> operationDescriptors() {
+  return Descriptors;
+}
+
+const OperationDescriptor* findOperation(int32_t opcode) {
+  if (opcode < 0 || opcode >= OpcodeLimit || OpcodeIndex[opcode] < 0) return nullptr;
+  return &Descriptors[OpcodeIndex[opcode]];
+}
+
+const OperationDescriptor* findOperation(std::string_view name) {
+  for (const auto& d : Descriptors) {
+    if (name == d.name) return &d;
+  }
+  return nullptr;
+}
+
+std::string operationText(int32_t opcode, const OpParams& params) {
+  const OperationDescriptor* d = findOperation(opcode);
+  if (d == nullptr) return " ";
+  std::string text = d->name;
+  text += '(';
+  for (std::size_t n = 0; n < d->argCount; ++n) {
+    if (n > 0) text += ',';
+    const ArgSpec& arg = d->args[n];
+    const float value = params.slot[arg.slot];
+    switch (arg.kind) {
+      case ArgKind::Layer:
+      case ArgKind::Int:
+        appendInt(text, truncToInt32(value));
+        break;
+      case ArgKind::Real:
+        appendReal(text, value);
+        break;
+      case ArgKind::Flag:
+        text += value == 1.0f ? "true" : "false";
+        break;
+      case ArgKind::RealDiff:
+        // The text shows the extent at extended precision, not the single
+        // that the dispatcher passes.
+        appendReal(text, static_cast<long double>(value) - params.slot[arg.slotB]);
+        break;
+      case ArgKind::Fixed:
+        appendReal(text, arg.value);
+        break;
+    }
+  }
+  text += ");";
+  return text;
+}
+
+}  // namespace texgen

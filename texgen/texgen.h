@@ -1,0 +1,202 @@
+// Texture generator core: six RGB layers, the program store, the dispatcher and
+// the numeric helpers every operation shares.
+//
+// Use: initLayers(w, h) -> addOperation / runOperation / ... -> freeLayers().
+// renderTextureFile() runs that whole cycle for a stored program file.
+//
+// Ownership: the layer buffers belong to this module between initLayers and
+// freeLayers; operations reach them through layerData() / pixelAt(). The
+// program store and RandomState are plain globals that live for the process.
+// Everything is single-threaded global state: calls must not overlap.
+//
+// Precision (what makes the textures bit-exact):
+//   - slots of OpParams are IEEE single;
+//   - "real" arguments reach operations as float (rounded to single);
+//   - intermediate arithmetic between the rounding points an operation names
+//     is long double (x87 80-bit, 64-bit mantissa);
+//   - Trunc is conversion toward zero, Round is std::nearbyint (ties to even).
+//
+// Safety limits (a stored file or a caller may hold anything):
+//   - layer sizes must be powers of two from 2 to MaxLayerSize, else refused;
+//   - the dispatcher ignores an operation whose layer arguments are outside
+//     0..5 and ignores everything while no layers are allocated;
+//   - counts are clamped to 0..MaxOperations wherever a program is run or
+//     appended to; program numbers outside 0..4 and entry indexes outside
+//     0..99 make the editing calls do nothing.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace texgen {
+
+// [SECTION] Geometry and layers
+
+constexpr int TextureLayerCount = 6;
+constexpr int OutputLayer = 4;   // what renderTextureFile turns into pixels
+constexpr int ScratchLayer = 5;  // working copy of filters / distortions / perlinNoise
+// Largest side accepted by initLayers: keeps every byte offset
+// (y * LayerWidth + x) * 3 inside int32 for operations that index with int.
+constexpr int MaxLayerSize = 8192;
+
+extern int32_t LayerWidth;
+extern int32_t LayerHeight;
+extern int32_t LayerMaskX;  // LayerWidth - 1; coordinates wrap by AND with it
+extern int32_t LayerMaskY;  // LayerHeight - 1
+
+struct Rgb {
+  uint8_t r, g, b;
+  friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+// True when n names one of the six layers.
+constexpr bool isLayerNumber(int32_t n) {
+  return n >= 0 && n < TextureLayerCount;
+}
+
+// True between a successful initLayers and freeLayers.
+bool layersAllocated();
+
+// Start of layer n (LayerWidth * LayerHeight pixels of 3 bytes R, G, B, row 0
+// first), or nullptr when n is not a layer number or no layers are allocated.
+uint8_t* layerData(int32_t n);
+
+// Bytes in one layer.
+inline std::size_t layerBytes() {
+  return static_cast<std::size_t>(LayerWidth) * static_cast<std::size_t>(LayerHeight) * 3;
+}
+
+// Pixel (x, y) of layer n with both coordinates wrapped by the masks, so -1
+// is the last column / row. The layer must be valid (checked by the caller).
+inline uint8_t* pixelAt(int32_t n, int32_t x, int32_t y) {
+  const std::size_t index =
+      static_cast<std::size_t>(y & LayerMaskY) * LayerWidth + (x & LayerMaskX);
+  return layerData(n) + index * 3;
+}
+
+// Allocates six zero-filled layers of width x height and empties the five
+// programs. Refuses (returns false, nothing allocated) unless both sides are
+// powers of two in 2..MaxLayerSize. A second call replaces the earlier layers.
+bool initLayers(int32_t width, int32_t height);
+void freeLayers();
+
+// [SECTION] Programs
+
+constexpr int ProgramCount = 5;
+constexpr int MaxOperations = 100;
+constexpr int SlotCount = 10;
+
+// Ten single-precision parameter slots of one program entry (40 bytes in the file).
+struct OpParams {
+  std::array<float, SlotCount> slot{};
+};
+
+// The operation list of one layer. count is kept as read from a file (it may
+// be anything there); every user clamps it to 0..MaxOperations.
+struct LayerProgram {
+  int32_t count = 0;
+  std::array<int32_t, MaxOperations> opcodes{};
+  std::array<OpParams, MaxOperations> params{};
+};
+
+using ProgramSet = std::array<LayerProgram, ProgramCount>;
+extern ProgramSet ProgramStore;
+
+// count clamped to 0..MaxOperations: the number of entries that run.
+int32_t runnableCount(const LayerProgram& program);
+
+// Editing. program must be 0..4, index 0..99, otherwise the call does nothing.
+// addOperation with index >= 0 overwrites that entry and runs nothing; with a
+// negative index it appends (a generator, opcode 0..8, first empties the list)
+// and runs the new entry when run is set. Appending to a full list does nothing.
+void addOperation(int32_t program, bool run, int32_t opcode, const OpParams& params, int32_t index);
+void removeLastOperation(int32_t program, bool rerun);
+void replaceOperation(int32_t program, int32_t index, int32_t opcode, const OpParams& params);
+
+// Converts the slots as the opcode's descriptor says and calls the operation.
+// Opcodes without a descriptor, layer arguments outside 0..5 and calls
+// without allocated layers do nothing.
+void runOperation(int32_t opcode, const OpParams& params);
+
+// Runs entries 0..count-1 of every program in order 0..4.
+void runProgramStore();
+
+// [SECTION] Program file: the store's image, 22020 bytes, little-endian,
+// independent of the host's struct layout.
+//   record i at 4404 * i: count i32 | 100 x opcode i32 | 100 x 10 x float32
+
+constexpr std::size_t ProgramRecordBytes = 4 + 4 * MaxOperations + 4 * SlotCount * MaxOperations;
+constexpr std::size_t ProgramFileBytes = ProgramRecordBytes * ProgramCount;
+static_assert(ProgramRecordBytes == 4404 && ProgramFileBytes == 22020);
+
+void encodeProgramFile(const ProgramSet& programs, std::span<uint8_t, ProgramFileBytes> out);
+void decodeProgramFile(std::span<const uint8_t, ProgramFileBytes> in, ProgramSet& programs);
+
+enum class FileResult { Ok, CannotOpen, ShortFile, CannotWrite, BadSize };
+const char* fileResultText(FileResult result);
+
+// Reads the first 22020 bytes of path into programs; extra bytes are ignored.
+FileResult readProgramFile(const std::string& path, ProgramSet& programs);
+FileResult writeProgramFile(const std::string& path, const ProgramSet& programs);
+
+// Renders a program file: layer 4 as words R << 16 | G << 8 | B. When allocate
+// is set the block is allocated with new uint32_t[width * height] and the
+// caller owns it (delete[]); otherwise pixels must address such a block.
+// The file is read before anything is allocated: on failure no pixel is
+// written, nothing is allocated and ProgramStore is unchanged. The layers are
+// released in every case.
+FileResult renderTextureFile(uint32_t*& pixels, const std::string& fileName, int32_t width,
+                             int32_t height, bool allocate);
+
+// [SECTION] Random numbers: the generator's own, independent of RandomInt.
+
+// Multiplicative only: state *= 22695477 (mod 2^32). A state of 0 stays 0.
+extern uint32_t RandomState;
+// Returns RandomState >> 16 after one step: 0..65535.
+int32_t nextRandom();
+
+// [SECTION] Numeric helpers
+
+// Blend of the corners (x, y), (x+1, y), (x, y+1), (x+1, y+1).
+// wx = (1 - cos(fx * pi)) * 0.5 with pi the single 3.14159274, cos at
+// extended precision, wx rounded to single; same for wy. ux = 1 - wx, uy =
+// 1 - wy and the four weights are each rounded to single. Each channel is the
+// weighted sum at extended precision, truncated to a byte.
+Rgb cosineInterpolate(Rgb c00, Rgb c10, Rgb c01, Rgb c11, float fx, float fy);
+
+// Cosine-interpolated sample at (x, y), wrapping at the edges. The integer
+// cell is Trunc(x), Trunc(y); fx = x - Trunc(x) and fy likewise, rounded to
+// single. The layer must be valid.
+Rgb sampleLayer(int32_t layer, float x, float y);
+
+// Inputs 0..255. h in degrees [0, 360) or -1 when s = 0; s in 0..1; v 0..255.
+// Every stored result is single.
+void rgbToHsv(float r, float g, float b, float& h, float& s, float& v);
+// h in degrees (any value, wrapped); s 0..1; v 0..255. Results single.
+void hsvToRgb(float h, float s, float v, float& r, float& g, float& b);
+
+// Newton iteration from g = n, stopping when the unsigned step prev - g' is
+// at most 1: floor(sqrt(n)) or one more (intSqrt(63) = 8). Exactly this
+// iteration; operations depend on its result.
+uint32_t intSqrt(uint32_t n);
+
+// Bit-halving approximation ((bits - 0x3F800000) >> 1 arithmetic) +
+// 0x3F800000: exact at powers of four, 1.5 for 2, about 8.1e-20 for 0.
+float fastSqrt(float x);
+
+// Below 0 -> 0, above 255 -> 255, else Trunc. NaN gives 0.
+uint8_t clampToByte(long double v);
+
+// Trunc to int32 as the dispatcher and the unclamped byte stores need it:
+// a value outside the int32 range or NaN gives INT32_MIN (no undefined
+// behaviour on any input).
+int32_t truncToInt32(long double v);
+
+// Unclamped store: the low 8 bits of Trunc(v) (300 -> 44, -10 -> 246).
+// Values outside the int64 range or NaN give 0.
+uint8_t wrapToByte(long double v);
+
+}  // namespace texgen
