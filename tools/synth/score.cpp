@@ -1,0 +1,64 @@
+#include "tools/synth/score.h"
+
+#include <set>
+#include <sstream>
+
+namespace {
+
+const std::set<std::string> kInstruments = {"kick", "clap", "hat", "bass", "pad", "arp"};
+const std::set<std::string> kChords = {"Am", "C", "Dm", "Em", "F", "G"};
+
+bool ValidSteps(const std::string& steps) {
+  return steps.size() == 16 && steps.find_first_not_of(".xXo") == std::string::npos;
+}
+
+}  // namespace
+
+bool ReadScore(const std::string& text, Score& score, std::string& error) {
+  std::istringstream lines(text);
+  std::string line;
+  for (int number = 1; std::getline(lines, line); ++number) {
+    if (const auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+    std::istringstream words(line);
+    std::string keyword;
+    if (!(words >> keyword)) continue;
+    bool ok = true;
+    if (keyword == "tempo") {
+      ok = static_cast<bool>(words >> score.tempo) && score.tempo > 0;
+    } else if (keyword == "offset") {
+      ok = static_cast<bool>(words >> score.offsetMs) && score.offsetMs >= 0;
+    } else if (keyword == "length") {
+      ok = static_cast<bool>(words >> score.lengthMs) && score.lengthMs > 0;
+    } else if (keyword == "seed") {
+      ok = static_cast<bool>(words >> score.seed);
+    } else if (keyword == "chords") {
+      ChordLine chords;
+      ok = static_cast<bool>(words >> chords.firstBeat >> chords.lastBeat);
+      for (std::string chord; ok && words >> chord;) {
+        ok = kChords.count(chord) > 0;
+        chords.chords.push_back(chord);
+      }
+      ok = ok && !chords.chords.empty() && chords.lastBeat > chords.firstBeat;
+      if (ok) score.chords.push_back(chords);
+    } else if (kInstruments.count(keyword)) {
+      PatternLine pattern;
+      pattern.instrument = keyword;
+      ok = static_cast<bool>(words >> pattern.firstBeat >> pattern.lastBeat >> pattern.steps >>
+                             pattern.level) &&
+           ValidSteps(pattern.steps) && pattern.lastBeat > pattern.firstBeat;
+      if (ok && !(words >> pattern.drive)) pattern.drive = 1;
+      if (ok) score.patterns.push_back(pattern);
+    } else {
+      ok = false;
+    }
+    if (!ok) {
+      error = "line " + std::to_string(number) + ": cannot read \"" + line + "\"";
+      return false;
+    }
+  }
+  if (score.lengthMs <= 0) {
+    error = "the score has no length";
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,327 @@
+// synth: renders the soundtrack's score (tools/synth/score.h) to a 44.1 kHz
+// 16-bit stereo WAV file. Every instrument is a few lines of oscillator and
+// envelope; the noise comes from a seeded generator, so a score always
+// renders to the same bytes.
+//
+// The instruments are voiced for the show's spectrum analysis (1024-point
+// FFT at 44.1 kHz, bins 43.07 Hz apart): the kick's body sits on bin 5
+// (215 Hz), the clap's ping on bin 21 (904 Hz), the hats around bins
+// 203-205 (8.7-8.8 kHz), the pad moves around bin 10 (430 Hz); bass and arp
+// keep out of those bins so that the beats stand out between them.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tools/synth/score.h"
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kBinHz = 44100.0 / 1024.0;
+
+struct Stereo {
+  std::vector<float> left, right;
+  explicit Stereo(size_t frames) : left(frames), right(frames) {}
+  size_t size() const { return left.size(); }
+  void Add(size_t i, double l, double r) {
+    if (i < left.size()) {
+      left[i] += static_cast<float>(l);
+      right[i] += static_cast<float>(r);
+    }
+  }
+};
+
+// Linear congruential noise: reproducible on every platform.
+class Noise {
+ public:
+  explicit Noise(unsigned seed) : state_(seed) {}
+  double Next() {
+    state_ = state_ * 1664525u + 1013904223u;
+    return static_cast<double>(state_ >> 8) / 8388608.0 - 1.0;
+  }
+
+ private:
+  uint32_t state_;
+};
+
+// Two-pole resonant band-pass (constant peak gain).
+class BandPass {
+ public:
+  BandPass(double hz, double q) {
+    const double w = 2 * kPi * hz / kRate, alpha = std::sin(w) / (2 * q);
+    const double a0 = 1 + alpha;
+    b0_ = alpha / a0;
+    a1_ = -2 * std::cos(w) / a0;
+    a2_ = (1 - alpha) / a0;
+  }
+  double Step(double x) {
+    const double y = b0_ * x - b0_ * x2_ - a1_ * y1_ - a2_ * y2_;
+    x2_ = x1_;
+    x1_ = x;
+    y2_ = y1_;
+    y1_ = y;
+    return y;
+  }
+
+ private:
+  double b0_, a1_, a2_, x1_ = 0, x2_ = 0, y1_ = 0, y2_ = 0;
+};
+
+double NoteHz(int midi) { return 440.0 * std::pow(2.0, (midi - 69) / 12.0); }
+
+// Triad notes as MIDI numbers in octave 4 (root first).
+const std::map<std::string, std::vector<int>> kTriads = {
+    {"Am", {69, 72, 76}}, {"C", {60, 64, 67}}, {"Dm", {62, 65, 69}},
+    {"Em", {64, 67, 71}}, {"F", {65, 69, 72}}, {"G", {67, 71, 74}},
+};
+
+struct Hit {
+  double seconds;
+  double velocity;
+  int step;  // sixteenth index since beat 0
+};
+
+class Renderer {
+ public:
+  Renderer(const Score& score)
+      : score_(score),
+        beatSeconds_(60.0 / score.tempo),
+        mix_(static_cast<size_t>(score.lengthMs / 1000.0 * kRate)),
+        duck_(mix_.size(), 1.0f),
+        noise_(score.seed) {}
+
+  Stereo Render() {
+    // Kicks first: they write the side-chain that ducks everything but the
+    // beat elements, so the kick's body reaches full scale unclipped.
+    for (const PatternLine& line : score_.patterns) {
+      if (line.instrument == "kick") ForHits(line, [&](const Hit& hit) { Kick(hit, line); });
+    }
+    for (const PatternLine& line : score_.patterns) {
+      const auto& name = line.instrument;
+      ForHits(line, [&](const Hit& hit) {
+        if (name == "clap") Clap(hit, line);
+        if (name == "hat") Hat(hit, line);
+        if (name == "bass") Bass(hit, line);
+        if (name == "pad") Pad(hit, line);
+        if (name == "arp") Arp(hit, line);
+      });
+    }
+    return std::move(mix_);
+  }
+
+ private:
+  template <typename Play>
+  void ForHits(const PatternLine& line, Play play) {
+    const int first = static_cast<int>(std::ceil(line.firstBeat * 4));
+    const int last = static_cast<int>(std::ceil(line.lastBeat * 4));
+    for (int step = first; step < last; ++step) {
+      const char c = line.steps[static_cast<size_t>(((step % 16) + 16) % 16)];
+      if (c == '.') continue;
+      const double velocity = c == 'X' ? 1.25 : c == 'o' ? 0.6 : 1.0;
+      play(Hit{score_.offsetMs / 1000.0 + step * beatSeconds_ / 4, velocity, step});
+    }
+  }
+
+  size_t Frame(double seconds) const { return static_cast<size_t>(std::llround(seconds * kRate)); }
+
+  const std::vector<int>& ChordAt(double seconds) const {
+    static const std::vector<int> kNone;
+    const double beat = (seconds - score_.offsetMs / 1000.0) / beatSeconds_ + 1e-6;
+    for (const ChordLine& line : score_.chords) {
+      if (beat >= line.firstBeat && beat < line.lastBeat) {
+        const int bar = static_cast<int>((beat - line.firstBeat) / 4);
+        return kTriads.at(line.chords[static_cast<size_t>(bar) % line.chords.size()]);
+      }
+    }
+    return kNone;
+  }
+
+  // The kick's body is a sine gliding down onto 5 x 43.07 Hz; drive above 1
+  // clips it towards a square, whose fundamental is stronger.
+  void Kick(const Hit& hit, const PatternLine& line) {
+    const double body = 5 * kBinHz;
+    const size_t start = Frame(hit.seconds), length = Frame(0.32);
+    double phase = 0;
+    for (size_t i = 0; i < length; ++i) {
+      const double t = static_cast<double>(i) / kRate;
+      const double hz = body + 420 * std::exp(-t / 0.006);
+      phase += 2 * kPi * hz / kRate;
+      const double envelope = t < 0.07 ? 1.0 : std::exp(-(t - 0.07) / 0.03);
+      const double attack = std::min(1.0, t / 0.0015);
+      double value = std::sin(phase) * envelope * attack * line.drive * hit.velocity;
+      value = std::clamp(value, -0.97, 0.97) * line.level;
+      mix_.Add(start + i, value, value);
+      if (start + i < duck_.size()) {
+        duck_[start + i] = std::min(duck_[start + i], static_cast<float>(1 - 0.9 * envelope));
+      }
+    }
+  }
+
+  // A ping on bin 21 with a short noise burst: the beat the overlays follow.
+  void Clap(const Hit& hit, const PatternLine& line) {
+    const size_t start = Frame(hit.seconds), length = Frame(0.2);
+    BandPass tone(1600, 1.2);
+    for (size_t i = 0; i < length; ++i) {
+      const double t = static_cast<double>(i) / kRate;
+      const double ping = std::sin(2 * kPi * 21 * kBinHz * t) * std::exp(-t / 0.025);
+      const double burst = tone.Step(noise_.Next()) * std::exp(-t / 0.012) * 0.5;
+      const double value = (ping * 0.6 + burst) * line.level * hit.velocity;
+      mix_.Add(start + i, value * 0.95, value);
+    }
+  }
+
+  // Hats: noise through a narrow band around 8.78 kHz plus its ring.
+  void Hat(const Hit& hit, const PatternLine& line) {
+    const size_t start = Frame(hit.seconds), length = Frame(0.09);
+    BandPass band(8780, 6);
+    const double pan = (hit.step % 2) ? 0.75 : 1.0;
+    for (size_t i = 0; i < length; ++i) {
+      const double t = static_cast<double>(i) / kRate;
+      const double ring = std::sin(2 * kPi * 8785 * t) * 0.25;
+      const double value =
+          (band.Step(noise_.Next()) * 1.6 + ring) * std::exp(-t / 0.018) * line.level * hit.velocity;
+      mix_.Add(start + i, value * pan, value * (1.75 - pan));
+    }
+  }
+
+  // Sine bass two octaves below the chord's root: below bin 3 with its octave.
+  void Bass(const Hit& hit, const PatternLine& line) {
+    const auto& chord = ChordAt(hit.seconds);
+    if (chord.empty()) return;
+    const double hz = NoteHz(chord[0] - 24 - (chord[0] >= 67 ? 12 : 0));
+    const size_t start = Frame(hit.seconds), length = Frame(beatSeconds_ * 0.48);
+    for (size_t i = 0; i < length; ++i) {
+      const double t = static_cast<double>(i) / kRate;
+      const double envelope = std::min(1.0, t / 0.004) * std::exp(-t / 0.35) *
+                              std::min(1.0, (static_cast<double>(length - i) / kRate) / 0.01);
+      const double value = (std::sin(2 * kPi * hz * t) + 0.25 * std::sin(4 * kPi * hz * t)) *
+                           envelope * line.level * hit.velocity;
+      const double duck = start + i < duck_.size() ? duck_[start + i] : 1.0;
+      mix_.Add(start + i, value * duck, value * duck);
+    }
+  }
+
+  // A bar-long chord of detuned sine pairs with a slow swell: the held
+  // harmony, moving through the bins around 430 Hz as the chords change.
+  void Pad(const Hit& hit, const PatternLine& line) {
+    const auto& chord = ChordAt(hit.seconds);
+    if (chord.empty()) return;
+    const double seconds = beatSeconds_ * 4;
+    const size_t start = Frame(hit.seconds), length = Frame(seconds + 0.4);
+    for (size_t i = 0; i < length; ++i) {
+      const double t = static_cast<double>(i) / kRate;
+      const double envelope = std::min(1.0, t / 0.35) *
+                              (t < seconds ? 1.0 : std::exp(-(t - seconds) / 0.12)) *
+                              (0.8 + 0.2 * std::sin(2 * kPi * 0.5 * t));
+      double left = 0, right = 0;
+      for (int note : chord) {
+        const double hz = NoteHz(note);
+        left += std::sin(2 * kPi * hz * 0.998 * t);
+        right += std::sin(2 * kPi * hz * 1.002 * t);
+      }
+      const double duck = start + i < duck_.size() ? duck_[start + i] : 1.0;
+      const double gain = envelope * line.level * hit.velocity * duck / 3;
+      mix_.Add(start + i, left * gain, right * gain);
+    }
+  }
+
+  // Plucked sines climbing through the chord over two octaves.
+  void Arp(const Hit& hit, const PatternLine& line) {
+    const auto& chord = ChordAt(hit.seconds);
+    if (chord.empty()) return;
+    const int index = hit.step % 6;
+    const int note = chord[static_cast<size_t>(index % 3)] + (index >= 3 ? 12 : 0);
+    const double hz = NoteHz(note);
+    const size_t start = Frame(hit.seconds), length = Frame(0.22);
+    const double pan = 0.5 + 0.4 * std::sin(hit.step * 0.7);
+    for (size_t i = 0; i < length; ++i) {
+      const double t = static_cast<double>(i) / kRate;
+      const double value = std::sin(2 * kPi * hz * t) * std::min(1.0, t / 0.002) *
+                           std::exp(-t / 0.07) * line.level * hit.velocity;
+      const double duck = start + i < duck_.size() ? duck_[start + i] : 1.0;
+      mix_.Add(start + i, value * duck * (1.2 - pan), value * duck * (0.2 + pan));
+    }
+  }
+
+  const Score& score_;
+  double beatSeconds_;
+  Stereo mix_;
+  std::vector<float> duck_;
+  Noise noise_;
+};
+
+void Put16(std::ofstream& out, uint16_t v) {
+  const char b[2] = {static_cast<char>(v & 0xff), static_cast<char>(v >> 8)};
+  out.write(b, 2);
+}
+void Put32(std::ofstream& out, uint32_t v) {
+  Put16(out, static_cast<uint16_t>(v & 0xffff));
+  Put16(out, static_cast<uint16_t>(v >> 16));
+}
+
+bool WriteWav(const std::string& path, const Stereo& mix) {
+  std::ofstream out(path, std::ios::binary);
+  if (!out) return false;
+  const uint32_t bytes = static_cast<uint32_t>(mix.size() * 4);
+  out.write("RIFF", 4);
+  Put32(out, 36 + bytes);
+  out.write("WAVEfmt ", 8);
+  Put32(out, 16);
+  Put16(out, 1);
+  Put16(out, 2);
+  Put32(out, kRate);
+  Put32(out, kRate * 4);
+  Put16(out, 4);
+  Put16(out, 16);
+  out.write("data", 4);
+  Put32(out, bytes);
+  auto sample = [](float v) {
+    return static_cast<uint16_t>(static_cast<int16_t>(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767)));
+  };
+  for (size_t i = 0; i < mix.size(); ++i) {
+    Put16(out, sample(mix.left[i]));
+    Put16(out, sample(mix.right[i]));
+  }
+  return static_cast<bool>(out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "--help") {
+    std::cout << "usage: synth SCORE OUT.wav\n"
+                 "Renders a score (see tools/synth/score.h) to 44.1 kHz 16-bit stereo WAV.\n";
+    return 0;
+  }
+  if (argc != 3) {
+    std::cerr << "usage: synth SCORE OUT.wav (synth --help for more)\n";
+    return 2;
+  }
+  std::ifstream in(argv[1]);
+  if (!in) {
+    std::cerr << "synth: cannot read " << argv[1] << "\n";
+    return 1;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  Score score;
+  std::string error;
+  if (!ReadScore(text.str(), score, error)) {
+    std::cerr << "synth: " << argv[1] << ": " << error << "\n";
+    return 1;
+  }
+  const Stereo mix = Renderer(score).Render();
+  if (!WriteWav(argv[2], mix)) {
+    std::cerr << "synth: cannot write " << argv[2] << "\n";
+    return 1;
+  }
+  return 0;
+}
