@@ -37,7 +37,9 @@ void PrepareOverlays() {
 
 void BeatBackground() {
   // Hysteresis on the bass bin: one beat per rise above 0.95, re-armed only
-  // once the level has fallen below 0.5.
+  // once the level has fallen below 0.5. Thresholds are compared in single
+  // precision, like the levels, so a level equal to a threshold never crosses
+  // it (0.1 as a double lies below the single nearest to 0.1).
   if (Spectrum[5] > 0.95f && !BeatArmed) {
     CurrentPicture = RandomInt(3) + 1;
     BeatArmed = true;

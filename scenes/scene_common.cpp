@@ -69,7 +69,9 @@ void DrawScreenPicture(const Texture* texture, double offsetY, double depth) {
 
 void ScreenGlowPass(float alpha) {
   // The block slides right on strong beats: 0 at silence, 200 pixels at 1.0.
-  TexCopy->CopyFromScreen(static_cast<int>(Spectrum[5] * 200), 0);
+  // The product is taken in extended precision: in single precision a level
+  // just below 0.005 would round up to 1 pixel.
+  TexCopy->CopyFromScreen(static_cast<int>(static_cast<long double>(Spectrum[5]) * 200), 0);
 
   ApplyDefaultView();
   gl.LoadIdentity();
@@ -95,4 +97,8 @@ void ScreenGlowPass(float alpha) {
 
   // The additive blend stays for the overlays that follow.
   gl.Disable(GL_TEXTURE_2D);
+}
+
+void SceneVertex(long double x, long double y, long double z) {
+  gl.Vertex3f(static_cast<GLfloat>(x), static_cast<GLfloat>(y), static_cast<GLfloat>(z));
 }

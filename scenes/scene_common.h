@@ -86,3 +86,7 @@ void DrawScreenPicture(const Texture* texture, double offsetY, double depth);
 // TexCopy and adds it back magnified over the whole view with this alpha.
 // Leaves the additive blend function for the overlays that follow.
 void ScreenGlowPass(float alpha);
+
+// glVertex3f of values carried in extended precision, each rounded to single
+// once, as GL receives them.
+void SceneVertex(long double x, long double y, long double z);
