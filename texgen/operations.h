@@ -21,8 +21,8 @@ namespace texgen {
 
 // [SECTION] Generators (generators.cpp), opcodes 0..8
 
-// step >= 1 (a smaller step fills only the grid values); amplitude masks the
-// draws by AND (amplitude - 1); seed 0 continues the current sequence.
+// amplitude masks the draws by AND (amplitude - 1); seed 0 continues the
+// current sequence. A step below 1 leaves the target black and draws nothing.
 void subPlasma(int32_t target, int32_t step, int32_t seed, int32_t amplitude, bool coloured);
 void sinePlasma(int32_t target, float xFrequency, float yFrequency, float amplitude);
 // persistence in 256ths; scratch.

@@ -166,6 +166,12 @@ int32_t nextRandom();
 // 1 - wy and the four weights are each rounded to single. Each channel is the
 // weighted sum at extended precision, truncated to a byte.
 Rgb cosineInterpolate(Rgb c00, Rgb c10, Rgb c01, Rgb c11, float fx, float fy);
+// The two halves of cosineInterpolate, for callers that reuse one weight
+// along a row or column: cosineWeight(f) is wx (or wy) above, cosineBlend
+// takes wx, wy and does the rest. cosineInterpolate(.., fx, fy) ==
+// cosineBlend(.., cosineWeight(fx), cosineWeight(fy)).
+float cosineWeight(float f);
+Rgb cosineBlend(Rgb c00, Rgb c10, Rgb c01, Rgb c11, float wx, float wy);
 
 // Cosine-interpolated sample at (x, y), wrapping at the edges. The integer
 // cell is Trunc(x), Trunc(y); fx = x - Trunc(x) and fy likewise, rounded to

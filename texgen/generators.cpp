@@ -1,0 +1,299 @@
+// Generators (opcodes 0..8): each writes every pixel of its target from its
+// parameters alone. Rounding points are marked "single"; everything between
+// them is long double.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+
+#include "texgen/operations.h"
+#include "texgen/texgen.h"
+
+namespace texgen {
+namespace {
+
+// Direct callers may pass anything; the dispatcher has already checked.
+bool usable(int32_t layer) {
+  return layersAllocated() && isLayerNumber(layer);
+}
+
+void fill(int32_t layer, uint8_t r, uint8_t g, uint8_t b) {
+  uint8_t* p = layerData(layer);
+  const std::size_t pixels = layerBytes() / 3;
+  for (std::size_t k = 0; k < pixels; ++k, p += 3) {
+    p[0] = r;
+    p[1] = g;
+    p[2] = b;
+  }
+}
+
+void setGrey(uint8_t* p, uint8_t v) {
+  p[0] = p[1] = p[2] = v;
+}
+
+// Per-column and per-row cosine weights of one plasma cell, fixed working storage.
+std::array<float, MaxLayerSize> CellWeightX;
+std::array<float, MaxLayerSize> CellWeightY;
+
+// One cell of subPlasma. Inside a cell every write of a pixel uses the same
+// four corners, so only the last write of each pixel matters: the last
+// LayerWidth columns and LayerHeight rows of the cell give the same layer as
+// the whole cell, which keeps huge steps from running for ever.
+void plasmaCell(int32_t target, int64_t gx, int64_t gy, int64_t step, float f) {
+  auto corner = [&](int64_t x, int64_t y) {
+    const uint8_t* p = pixelAt(target, int32_t(x & LayerMaskX), int32_t(y & LayerMaskY));
+    return Rgb{p[0], p[1], p[2]};
+  };
+  const Rgb c00 = corner(gx, gy);
+  const Rgb c10 = corner(gx + step, gy);
+  const Rgb c01 = corner(gx, gy + step);
+  const Rgb c11 = corner(gx + step, gy + step);
+  const int64_t firstI = std::max<int64_t>(0, step - LayerWidth);
+  const int64_t firstJ = std::max<int64_t>(0, step - LayerHeight);
+  for (int64_t i = firstI; i < step; ++i) {
+    CellWeightX[i - firstI] = cosineWeight(float(static_cast<long double>(i) * f));
+  }
+  for (int64_t j = firstJ; j < step; ++j) {
+    CellWeightY[j - firstJ] = cosineWeight(float(static_cast<long double>(j) * f));
+  }
+  for (int64_t j = firstJ; j < step; ++j) {
+    for (int64_t i = firstI; i < step; ++i) {
+      // cosineInterpolate(c00, c10, c01, c11, i * f, j * f) with the weights
+      // taken from the tables above.
+      const Rgb c =
+          cosineBlend(c00, c10, c01, c11, CellWeightX[i - firstI], CellWeightY[j - firstJ]);
+      uint8_t* p = pixelAt(target, int32_t((gx + i) & LayerMaskX), int32_t((gy + j) & LayerMaskY));
+      p[0] = c.r;
+      p[1] = c.g;
+      p[2] = c.b;
+    }
+  }
+}
+
+}  // namespace
+
+void subPlasma(int32_t target, int32_t step, int32_t seed, int32_t amplitude, bool coloured) {
+  if (!usable(target)) return;
+  fill(target, 0, 0, 0);
+  if (seed != 0) RandomState = uint32_t(seed);
+  if (step < 1) return;  // no grid: the layer stays black and nothing is drawn
+  const uint32_t mask = uint32_t(amplitude) - 1u;
+  for (int64_t gy = 0; gy < LayerHeight; gy += step) {
+    for (int64_t gx = 0; gx < LayerWidth; gx += step) {
+      uint8_t* p = pixelAt(target, int32_t(gx), int32_t(gy));
+      p[0] = uint8_t(uint32_t(nextRandom()) & mask);
+      if (coloured) {
+        p[1] = uint8_t(uint32_t(nextRandom()) & mask);
+        p[2] = uint8_t(uint32_t(nextRandom()) & mask);
+      } else {
+        p[1] = p[2] = p[0];
+      }
+    }
+  }
+  if (step <= 1) return;
+  const float f = float(1.0L / step);
+  for (int64_t gy = 0; gy < LayerHeight; gy += step) {
+    for (int64_t gx = 0; gx < LayerWidth; gx += step) plasmaCell(target, gx, gy, step, f);
+  }
+}
+
+void sinePlasma(int32_t target, float xFrequency, float yFrequency, float amplitude) {
+  if (!usable(target)) return;
+  const float a = float(static_cast<long double>(amplitude) * 0.00390625L);
+  for (int32_t y = 0; y < LayerHeight; ++y) {
+    const float r = float(std::sin(static_cast<long double>(y) * yFrequency) * 63.5L + 127.0L);
+    uint8_t* p = pixelAt(target, 0, y);
+    for (int32_t x = 0; x < LayerWidth; ++x, p += 3) {
+      const long double column = std::sin(static_cast<long double>(x) * xFrequency) * 63.5L;
+      setGrey(p, wrapToByte((column + r) * a));
+    }
+  }
+}
+
+void perlinNoise(int32_t target, int32_t step, int32_t seed, int32_t amplitude, int32_t persistence,
+                 int32_t octaves, bool coloured) {
+  if (!usable(target)) return;
+  // Amplitude 1 masks every draw to 0: a black layer that still seeds and
+  // consumes the grid's draws.
+  subPlasma(target, step, seed, 1, coloured);
+  uint32_t level = uint32_t(amplitude);
+  for (int32_t octave = 1; octave < octaves; ++octave) {
+    level = (level * uint32_t(persistence)) >> 8;  // persistence in 256ths
+    if (level == 0) return;
+    step >>= 1;
+    if (step <= 0) return;
+    subPlasma(ScratchLayer, step, 0, int32_t(level), coloured);
+    uint8_t* out = layerData(target);
+    const uint8_t* add = layerData(ScratchLayer);
+    const std::size_t bytes = layerBytes();
+    for (std::size_t k = 0; k < bytes; ++k) {
+      const unsigned sum = unsigned(out[k]) + add[k];
+      out[k] = uint8_t(sum > 255 ? 255 : sum);
+    }
+  }
+}
+
+void particle(int32_t target, float falloff) {
+  if (!usable(target)) return;
+  const int32_t halfW = LayerWidth / 2;
+  const int32_t halfH = LayerHeight / 2;
+  const float sx = float(1.0L / halfW);
+  const float sy = float(1.0L / halfH);
+  const float k = float(static_cast<long double>(falloff) * 180.0L);
+  for (int32_t y = 0; y < LayerHeight; ++y) {
+    const float ny = float(static_cast<long double>(y - halfH) * sy);
+    uint8_t* p = pixelAt(target, 0, y);
+    for (int32_t x = 0; x < LayerWidth; ++x, p += 3) {
+      const float nx = float(static_cast<long double>(x - halfW) * sx);
+      const float d =
+          fastSqrt(float(static_cast<long double>(nx) * nx + static_cast<long double>(ny) * ny));
+      const float v = float(255.0L - static_cast<long double>(d) * k);
+      setGrey(p, clampToByte(v));
+    }
+  }
+}
+
+void colorLayer(int32_t target, int32_t red, int32_t green, int32_t blue) {
+  if (!usable(target)) return;
+  fill(target, uint8_t(red), uint8_t(green), uint8_t(blue));
+}
+
+void checkerBoardLayer(int32_t target, int32_t cellWidth, int32_t cellHeight, int32_t red1,
+                       int32_t green1, int32_t blue1, int32_t red2, int32_t green2, int32_t blue2) {
+  if (!usable(target)) return;
+  const Rgb first{uint8_t(red1), uint8_t(green1), uint8_t(blue1)};
+  const Rgb second{uint8_t(red2), uint8_t(green2), uint8_t(blue2)};
+  // No cells: the layer takes the top-left cell's colour.
+  if (cellWidth < 1 || cellHeight < 1) {
+    fill(target, second.r, second.g, second.b);
+    return;
+  }
+  Rgb a = first, b = second, c = second;
+  auto swap = [&] {
+    c = a;
+    a = b;
+    b = c;
+  };
+  // Realigns rows that hold whole cells plus a partial one; exactly this
+  // condition, nothing more general.
+  const bool odd = (LayerWidth / cellWidth) % 2 == 0 && LayerWidth % cellWidth != 0;
+  for (int32_t y = 0; y < LayerHeight; ++y) {
+    if (y % cellHeight == 0) swap();
+    uint8_t* p = pixelAt(target, 0, y);
+    for (int32_t x = 0; x < LayerWidth; ++x, p += 3) {
+      if (x % cellWidth == 0) swap();
+      p[0] = c.r;
+      p[1] = c.g;
+      p[2] = c.b;
+    }
+    if (odd) swap();
+  }
+}
+
+void blobsLayer(int32_t target, int32_t seed, int32_t count, bool coloured) {
+  if (!usable(target)) return;
+  struct Blob {
+    int32_t x, y;
+    float weight[3];
+  };
+  std::array<Blob, MaxBlobs> blobs{};
+  count = std::clamp(count, 0, MaxBlobs);
+  RandomState = uint32_t(seed);
+  auto weight = [] {
+    return float(((uint32_t(nextRandom()) & 255u) * 0.00392156862745L + 0.1L) * 150.0L);
+  };
+  for (int32_t n = 0; n < count; ++n) {
+    Blob& blob = blobs[n];
+    blob.x = int32_t(((uint32_t(nextRandom()) * uint32_t(LayerWidth)) >> 8) & uint32_t(LayerMaskX));
+    blob.y =
+        int32_t(((uint32_t(nextRandom()) * uint32_t(LayerHeight)) >> 8) & uint32_t(LayerMaskY));
+    blob.weight[0] = weight();
+    if (coloured) {
+      blob.weight[1] = weight();
+      blob.weight[2] = weight();
+    }
+  }
+  const float k =
+      float(1.0L / (static_cast<long double>(int64_t(LayerWidth) * LayerHeight) * 0.333333L));
+  const int channels = coloured ? 3 : 1;
+  for (int32_t y = 0; y < LayerHeight; ++y) {
+    uint8_t* p = pixelAt(target, 0, y);
+    for (int32_t x = 0; x < LayerWidth; ++x, p += 3) {
+      float sum[3] = {0, 0, 0};
+      for (int32_t n = 0; n < count; ++n) {
+        const int64_t dx = blobs[n].x - x;
+        const int64_t dy = blobs[n].y - y;
+        const float d = float(static_cast<long double>(dx * dx + dy * dy) * k);
+        const float d2 = d * d;
+        const float f = float(static_cast<long double>(d2) * -0.444444L * d +
+                              static_cast<long double>(d2) * 1.888888L -
+                              static_cast<long double>(d) * 2.444444L + 1.0L);
+        for (int ch = 0; ch < channels; ++ch) {
+          sum[ch] = float(sum[ch] + static_cast<long double>(f) * blobs[n].weight[ch]);
+        }
+      }
+      p[0] = clampToByte(sum[0]);
+      if (coloured) {
+        p[1] = clampToByte(sum[1]);
+        p[2] = clampToByte(sum[2]);
+      } else {
+        p[1] = p[2] = p[0];
+      }
+    }
+  }
+}
+
+namespace {
+// Escape count of c = (cr, ci): the orbit starts at c, 0..255.
+int32_t escapeCount(float cr, float ci, float bailout) {
+  float zr = cr, zi = ci;
+  for (int32_t i = 0; i < 256; ++i) {
+    const float zr2 = zr * zr;
+    const float zi2 = zi * zi;
+    if (static_cast<long double>(zr2) + zi2 > bailout) return i;
+    zi = float(static_cast<long double>(zr) * 2.0L * zi + ci);  // uses the old zr
+    zr = float(static_cast<long double>(zr2) - zi2 + cr);
+  }
+  return 255;
+}
+}  // namespace
+
+void mandelBrot(int32_t target, float left, float width, float top, float height, float bailout) {
+  if (!usable(target)) return;
+  const float dx = float(static_cast<long double>(width) / LayerWidth);
+  const float dy = float(static_cast<long double>(height) / LayerHeight);
+  float ci = top;
+  for (int32_t y = 0; y < LayerHeight; ++y) {
+    float cr = left;
+    uint8_t* p = pixelAt(target, 0, y);
+    for (int32_t x = 0; x < LayerWidth; ++x, p += 3) {
+      const int32_t n = escapeCount(cr, ci, bailout);
+      p[0] = uint8_t(n);
+      p[1] = p[2] = uint8_t(255 - n);
+      cr = cr + dx;
+    }
+    ci = ci + dy;
+  }
+}
+
+void cellMachine(int32_t target, int32_t seed, int32_t rule) {
+  if (!usable(target)) return;
+  RandomState = uint32_t(seed);
+  fill(target, 0, 0, 0);
+  uint8_t* row = pixelAt(target, 0, 0);
+  for (int32_t x = 0; x < LayerWidth; ++x) {
+    if (nextRandom() < 1024) setGrey(row + 3 * x, 255);  // one in 64
+  }
+  // The left neighbour is bit 0; rows wrap sideways, the last row does not
+  // feed row 0.
+  for (int32_t y = 1; y < LayerHeight; ++y) {
+    for (int32_t x = 0; x < LayerWidth; ++x) {
+      const int n = (pixelAt(target, x - 1, y - 1)[0] != 0 ? 1 : 0) +
+                    (pixelAt(target, x, y - 1)[0] != 0 ? 2 : 0) +
+                    (pixelAt(target, x + 1, y - 1)[0] != 0 ? 4 : 0);
+      if ((uint32_t(rule) >> n) & 1u) setGrey(pixelAt(target, x, y), 255);
+    }
+  }
+}
+
+}  // namespace texgen
