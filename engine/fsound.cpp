@@ -1,0 +1,322 @@
+#include "engine/fsound.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "engine/mp3_decode.h"
+#include "engine/platform.h"
+#include "engine/spectrum.h"
+
+struct FSoundStream {
+  DecodedAudio audio;
+  bool looping = false;
+};
+
+struct FSoundDspUnit {
+  bool active = false;
+};
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int64_t NowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+      .count();
+}
+
+// Frames the output has taken of a stream, as of a moment: the device thread
+// writes it after every pull, the main thread reads it. A sequence lock keeps
+// the three values consistent without making either side wait for the other.
+class PlayCursor {
+ public:
+  struct Snapshot {
+    int64_t before;  // frames handed over before the latest pull
+    int64_t pulled;  // frames of the latest pull
+    int64_t timeNs;  // when it happened (steady clock)
+  };
+
+  // One writer at a time: the device thread, or the main thread while it
+  // holds the voice's lock.
+  void Publish(const Snapshot& snapshot) {
+    const uint32_t sequence = sequence_.load(std::memory_order_relaxed);
+    sequence_.store(sequence + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    before_.store(snapshot.before, std::memory_order_relaxed);
+    pulled_.store(snapshot.pulled, std::memory_order_relaxed);
+    timeNs_.store(snapshot.timeNs, std::memory_order_relaxed);
+    sequence_.store(sequence + 2, std::memory_order_release);
+  }
+
+  Snapshot Read() const {
+    for (;;) {
+      const uint32_t first = sequence_.load(std::memory_order_acquire);
+      Snapshot snapshot{before_.load(std::memory_order_relaxed),
+                        pulled_.load(std::memory_order_relaxed),
+                        timeNs_.load(std::memory_order_relaxed)};
+      std::atomic_thread_fence(std::memory_order_acquire);
+      if ((first & 1) == 0 && sequence_.load(std::memory_order_relaxed) == first) return snapshot;
+    }
+  }
+
+ private:
+  std::atomic<uint32_t> sequence_{0};
+  std::atomic<int64_t> before_{0}, pulled_{0}, timeNs_{0};
+};
+
+// The layer's single voice: what the device pulls from. The lock guards which
+// stream plays; the main thread takes it only to start and stop, so the
+// device thread never waits long. The stream's samples do not change while
+// it plays.
+class Voice final : public AudioSource {
+ public:
+  void Render(int16_t* frames, int frameCount) override {
+    const int64_t now = NowNs();
+    std::lock_guard lock(mutex_);
+    if (!stream_) {
+      std::memset(frames, 0, sizeof(int16_t) * 2 * frameCount);
+      return;
+    }
+    const DecodedAudio& audio = stream_->audio;
+    int done = 0;
+    while (done < frameCount) {
+      int64_t position = delivered_ + done;
+      if (stream_->looping) position %= audio.frames;
+      const int64_t available = std::max<int64_t>(audio.frames - position, 0);
+      const int count = static_cast<int>(std::min<int64_t>(frameCount - done, available));
+      if (count == 0) {  // a stream that does not loop has ended
+        std::memset(frames + 2 * done, 0, sizeof(int16_t) * 2 * (frameCount - done));
+        break;
+      }
+      std::memcpy(frames + 2 * done, audio.samples.data() + 2 * position,
+                  sizeof(int16_t) * 2 * count);
+      done += count;
+    }
+    cursor_.Publish({delivered_, frameCount, now});
+    delivered_ += frameCount;
+  }
+
+  void Start(const FSoundStream* stream) {
+    std::lock_guard lock(mutex_);
+    stream_ = stream;
+    delivered_ = 0;
+    cursor_.Publish({0, 0, NowNs()});
+  }
+
+  void Stop() {
+    std::lock_guard lock(mutex_);
+    stream_ = nullptr;
+  }
+
+  // Frames played at the moment nowNs: the latest pull's start plus the time
+  // since it, never beyond what the device has been given.
+  int64_t PlayedFrames(int64_t nowNs, int rate) const {
+    const PlayCursor::Snapshot snapshot = cursor_.Read();
+    const int64_t elapsedNs = std::max<int64_t>(nowNs - snapshot.timeNs, 0);
+    const int64_t interpolated = elapsedNs / 1000 * rate / 1000000;
+    return snapshot.before + std::min(interpolated, snapshot.pulled);
+  }
+
+ private:
+  std::mutex mutex_;
+  const FSoundStream* stream_ = nullptr;  // owned by the layer's stream list
+  int64_t delivered_ = 0;                 // device thread only, or under the lock
+  PlayCursor cursor_;
+};
+
+struct Layer {
+  int output = FSOUND_OUTPUT_WINMM;
+  bool initialised = false;
+  int mixRate = 0;
+  int channels = 0;
+  int bufferMs = 800;
+  int error = FSOUND_ERR_NONE;
+
+  Voice voice;
+  std::unique_ptr<AudioDevice> device;  // null on the silent output
+  std::vector<std::unique_ptr<FSoundStream>> streams;
+  const FSoundStream* playing = nullptr;
+  int64_t silentStartNs = 0;
+  int64_t lastPlayedFrames = 0;  // what the main thread last saw: never go back
+
+  FSoundDspUnit fftUnit;
+  std::unique_ptr<SpectrumAnalyser> analyser;
+  float spectrum[kFSoundSpectrumBins] = {};
+};
+
+// Never destroyed: a device thread may still be pulling while the process
+// exits through a fatal error, and must not find the samples freed.
+Layer& State() {
+  static Layer* const layer = new Layer;
+  return *layer;
+}
+
+bool Fail(int code) {
+  State().error = code;
+  return false;
+}
+
+bool Succeed() {
+  State().error = FSOUND_ERR_NONE;
+  return true;
+}
+
+bool IsOpen(const FSoundStream* stream) {
+  const auto& streams = State().streams;
+  return stream && std::any_of(streams.begin(), streams.end(),
+                               [&](const auto& open) { return open.get() == stream; });
+}
+
+// Absolute frames played by the playing stream, not wrapped.
+int64_t PlayedFrames() {
+  Layer& layer = State();
+  const int64_t now = NowNs();
+  int64_t frames;
+  if (layer.device) {
+    frames = layer.voice.PlayedFrames(now, layer.mixRate);
+  } else {
+    frames = std::max<int64_t>(now - layer.silentStartNs, 0) / 1000 * layer.mixRate / 1000000;
+  }
+  layer.lastPlayedFrames = std::max(layer.lastPlayedFrames, frames);
+  return layer.lastPlayedFrames;
+}
+
+void StopPlaying() {
+  Layer& layer = State();
+  layer.voice.Stop();
+  layer.playing = nullptr;
+}
+
+}  // namespace
+
+bool FSOUND_SetOutput(int outputType) {
+  Layer& layer = State();
+  if (layer.initialised) return Fail(FSOUND_ERR_BUSY);
+  if (outputType != FSOUND_OUTPUT_NOSOUND && outputType != FSOUND_OUTPUT_WINMM) {
+    return Fail(FSOUND_ERR_INVALID_PARAM);
+  }
+  layer.output = outputType;
+  return Succeed();
+}
+
+bool FSOUND_SetDriver(int driver) {
+  if (State().initialised) return Fail(FSOUND_ERR_BUSY);
+  if (driver != 0) return Fail(FSOUND_ERR_INVALID_PARAM);
+  return Succeed();
+}
+
+bool FSOUND_Init(int mixRate, int maxSoftwareChannels, unsigned /*flags*/) {
+  Layer& layer = State();
+  if (layer.initialised) return Fail(FSOUND_ERR_BUSY);
+  if (mixRate < 4000 || mixRate > 192000 || maxSoftwareChannels < 1) {
+    return Fail(FSOUND_ERR_INVALID_PARAM);
+  }
+  if (!layer.analyser) layer.analyser = std::make_unique<SpectrumAnalyser>();
+  layer.mixRate = mixRate;
+  layer.channels = maxSoftwareChannels;
+  if (layer.output == FSOUND_OUTPUT_WINMM) {
+    layer.device = CurrentPlatform().OpenAudioDevice(mixRate, layer.voice);
+    if (!layer.device) return Fail(FSOUND_ERR_INIT);
+  }
+  layer.initialised = true;
+  return Succeed();
+}
+
+void FSOUND_Close() {
+  Layer& layer = State();
+  layer.device.reset();  // joins the device thread: nothing pulls after this
+  StopPlaying();
+  layer.streams.clear();
+  layer.fftUnit.active = false;
+  layer.initialised = false;
+  Succeed();
+}
+
+int FSOUND_GetError() { return State().error; }
+
+bool FSOUND_Stream_SetBufferSize(int ms) {
+  if (ms <= 0) return Fail(FSOUND_ERR_INVALID_PARAM);
+  State().bufferMs = ms;
+  return Succeed();
+}
+
+FSoundStream* FSOUND_Stream_Open(const char* file, unsigned mode, int offset, int length) {
+  Layer& layer = State();
+  if (!layer.initialised) return Fail(FSOUND_ERR_UNINITIALIZED), nullptr;
+  if (!file || offset != 0 || length != 0) return Fail(FSOUND_ERR_INVALID_PARAM), nullptr;
+  auto stream = std::make_unique<FSoundStream>();
+  stream->looping = (mode & FSOUND_LOOP_NORMAL) != 0;
+  switch (DecodeMp3File(file, layer.mixRate, stream->audio)) {
+    case Mp3Status::Ok: break;
+    case Mp3Status::NotFound: return Fail(FSOUND_ERR_FILE_NOTFOUND), nullptr;
+    case Mp3Status::Unreadable: return Fail(FSOUND_ERR_FILE_BAD), nullptr;
+    case Mp3Status::NotMp3: return Fail(FSOUND_ERR_FILE_FORMAT), nullptr;
+    case Mp3Status::OutOfMemory: return Fail(FSOUND_ERR_MEMORY), nullptr;
+  }
+  layer.streams.push_back(std::move(stream));
+  Succeed();
+  return layer.streams.back().get();
+}
+
+int FSOUND_Stream_Play(int channel, FSoundStream* stream) {
+  Layer& layer = State();
+  if (!layer.initialised) return Fail(FSOUND_ERR_UNINITIALIZED), -1;
+  if (!IsOpen(stream) || (channel != FSOUND_FREE && (channel < 0 || channel >= layer.channels))) {
+    return Fail(FSOUND_ERR_INVALID_PARAM), -1;
+  }
+  if (layer.playing) return Fail(FSOUND_ERR_CHANNEL_ALLOC), -1;
+  layer.playing = stream;
+  layer.lastPlayedFrames = 0;
+  layer.silentStartNs = NowNs();
+  layer.voice.Start(stream);
+  Succeed();
+  return channel == FSOUND_FREE ? 0 : channel;
+}
+
+int FSOUND_Stream_GetTime(FSoundStream* stream) {
+  Layer& layer = State();
+  if (!IsOpen(stream)) return Fail(FSOUND_ERR_INVALID_PARAM), 0;
+  Succeed();
+  if (stream != layer.playing) return 0;
+  const int64_t frames = stream->audio.frames;
+  int64_t position = PlayedFrames();
+  position = stream->looping ? position % frames : std::min(position, frames);
+  return static_cast<int>(position * 1000 / layer.mixRate);
+}
+
+bool FSOUND_Stream_Close(FSoundStream* stream) {
+  Layer& layer = State();
+  if (!IsOpen(stream)) return Fail(FSOUND_ERR_INVALID_PARAM);
+  if (stream == layer.playing) StopPlaying();
+  std::erase_if(layer.streams, [&](const auto& open) { return open.get() == stream; });
+  return Succeed();
+}
+
+FSoundDspUnit* FSOUND_DSP_GetFFTUnit() {
+  Succeed();
+  return &State().fftUnit;
+}
+
+bool FSOUND_DSP_SetActive(FSoundDspUnit* unit, bool active) {
+  if (unit != &State().fftUnit) return Fail(FSOUND_ERR_INVALID_PARAM);
+  unit->active = active;
+  return Succeed();
+}
+
+const float* FSOUND_DSP_GetSpectrum() {
+  Layer& layer = State();
+  Succeed();
+  if (!layer.fftUnit.active || !layer.playing) {
+    std::fill(std::begin(layer.spectrum), std::end(layer.spectrum), 0.0f);
+    return layer.spectrum;
+  }
+  const DecodedAudio& audio = layer.playing->audio;
+  layer.analyser->AnalyseStereo(audio.samples.data(), audio.frames, PlayedFrames(),
+                                layer.playing->looping, layer.spectrum);
+  return layer.spectrum;
+}

@@ -1,0 +1,107 @@
+// The sound layer: the small set of stream, output and spectrum calls that the
+// music module (engine/music.h) is written against.
+//
+// Usage, all from one thread (the main thread):
+//   FSOUND_SetOutput(FSOUND_OUTPUT_WINMM or FSOUND_OUTPUT_NOSOUND);
+//   FSOUND_SetDriver(0); FSOUND_Init(44100, 16, 0);
+//   FSOUND_Stream_SetBufferSize(800);
+//   stream = FSOUND_Stream_Open(file, FSOUND_LOOP_NORMAL | FSOUND_NORMAL, 0, 0);
+//   channel = FSOUND_Stream_Play(FSOUND_FREE, stream);
+//   per frame: FSOUND_Stream_GetTime(stream); FSOUND_DSP_GetSpectrum();
+//   FSOUND_Stream_Close(stream); FSOUND_Close();
+// A call that fails returns false / null / -1 and FSOUND_GetError() tells why;
+// every call sets that code, to FSOUND_ERR_NONE when it succeeds.
+//
+// How it works:
+//   - Stream_Open decodes the whole MP3 file to 16-bit stereo at the mixing
+//     rate (gapless, engine/mp3_decode.h). A 156 s track is about 27 MB; in
+//     return nothing is read or allocated once the stream plays.
+//   - FSOUND_OUTPUT_WINMM is "the system's sound device": the platform's
+//     AudioDevice (engine/platform.h) pulls samples on its own thread.
+//     FSOUND_OUTPUT_NOSOUND has no device at all: the play position is the
+//     monotonic clock's time since Stream_Play, so the position and the
+//     spectrum run exactly as they would with sound.
+//   - The position counts the frames the device has taken, interpolated by the
+//     monotonic clock between its pulls; it never goes backwards and wraps when
+//     a looping stream comes round.
+//   - GetSpectrum analyses the 1024 frames around the play position on the
+//     caller's thread (engine/spectrum.h).
+//
+// Limits: one stream plays at a time (the layer has a single voice); offset
+// and length of Stream_Open must be 0 (whole file); only driver 0 exists.
+#pragma once
+
+#include <cstdint>
+
+// Output types.
+inline constexpr int FSOUND_OUTPUT_NOSOUND = 0;
+inline constexpr int FSOUND_OUTPUT_WINMM = 1;  // the system's sound device
+
+// Stream_Play: let the layer pick the channel.
+inline constexpr int FSOUND_FREE = -1;
+
+// Stream_Open mode bits. Only the loop bits change what the layer does: a
+// decoded file is always 16-bit signed stereo at the mixing rate.
+inline constexpr unsigned FSOUND_LOOP_OFF = 0x01;
+inline constexpr unsigned FSOUND_LOOP_NORMAL = 0x02;
+inline constexpr unsigned FSOUND_16BITS = 0x10;
+inline constexpr unsigned FSOUND_MONO = 0x20;
+inline constexpr unsigned FSOUND_SIGNED = 0x100;
+inline constexpr unsigned FSOUND_NORMAL = FSOUND_16BITS | FSOUND_SIGNED | FSOUND_MONO;
+
+// Error codes of FSOUND_GetError.
+enum FSoundError : int {
+  FSOUND_ERR_NONE = 0,
+  FSOUND_ERR_BUSY = 1,            // command not allowed after FSOUND_Init
+  FSOUND_ERR_UNINITIALIZED = 2,   // FSOUND_Init was not called
+  FSOUND_ERR_INIT = 3,            // the output device could not be opened
+  FSOUND_ERR_ALLOCATED = 4,
+  FSOUND_ERR_PLAY = 5,
+  FSOUND_ERR_OUTPUT_FORMAT = 6,
+  FSOUND_ERR_COOPERATIVELEVEL = 7,
+  FSOUND_ERR_CREATEBUFFER = 8,
+  FSOUND_ERR_FILE_NOTFOUND = 9,
+  FSOUND_ERR_FILE_FORMAT = 10,    // not an MP3 stream
+  FSOUND_ERR_FILE_BAD = 11,       // could not be read
+  FSOUND_ERR_MEMORY = 12,
+  FSOUND_ERR_VERSION = 13,
+  FSOUND_ERR_INVALID_PARAM = 14,
+  FSOUND_ERR_NO_EAX = 15,
+  FSOUND_ERR_CHANNEL_ALLOC = 16,  // no free channel
+  FSOUND_ERR_RECORD = 17,
+  FSOUND_ERR_MEDIAPLAYER = 18,
+};
+
+// Opaque handles; the layer owns what they point to.
+struct FSoundStream;
+struct FSoundDspUnit;
+
+inline constexpr int kFSoundSpectrumBins = 512;
+
+// Before FSOUND_Init only.
+bool FSOUND_SetOutput(int outputType);
+bool FSOUND_SetDriver(int driver);
+// Opens the chosen output at mixRate. maxSoftwareChannels >= 1; flags unused.
+bool FSOUND_Init(int mixRate, int maxSoftwareChannels, unsigned flags);
+// Stops the output, closes every stream still open, back to uninitialised.
+void FSOUND_Close();
+int FSOUND_GetError();
+
+// Kept for the device's buffering; the layer decodes whole files at open.
+bool FSOUND_Stream_SetBufferSize(int ms);
+// Decodes file; null on failure (9 missing, 10 not MP3, 11 unreadable,
+// 12 out of memory, 14 bad arguments, 2 before Init).
+FSoundStream* FSOUND_Stream_Open(const char* file, unsigned mode, int offset, int length);
+// Starts stream from position 0 on channel (FSOUND_FREE or 0..channels-1).
+// Returns the channel, or -1 (16 when the voice is taken).
+int FSOUND_Stream_Play(int channel, FSoundStream* stream);
+// Play position in milliseconds; 0 before play. Safe per frame: no allocation.
+int FSOUND_Stream_GetTime(FSoundStream* stream);
+bool FSOUND_Stream_Close(FSoundStream* stream);
+
+FSoundDspUnit* FSOUND_DSP_GetFFTUnit();
+bool FSOUND_DSP_SetActive(FSoundDspUnit* unit, bool active);
+// 512 magnitudes (0..1) of what is playing now, refreshed by this call; all
+// zero while the FFT unit is inactive or nothing plays. The buffer belongs to
+// the layer and stays valid for the whole run; copy it before the next call.
+const float* FSOUND_DSP_GetSpectrum();

@@ -1,0 +1,50 @@
+#include "engine/music.h"
+
+#include <algorithm>
+
+#include "engine/audio_error_text.h"
+#include "engine/brdWinAPI.h"
+#include "engine/fsound.h"
+
+namespace {
+
+// A looping 16-bit stream.
+constexpr unsigned kStreamMode = FSOUND_LOOP_NORMAL | FSOUND_NORMAL;
+static_assert(kStreamMode == 0x132);
+
+// Set by MusicOpen, used until MusicClose.
+FSoundStream* stream = nullptr;
+int channel = -1;
+
+[[noreturn]] void ReportSoundError() { ReportError("FMOD", AudioErrorText(FSOUND_GetError())); }
+
+}  // namespace
+
+void MusicOpen(const char* file, bool musicOn) {
+  // The output is the only difference between music on and off: the silent
+  // one keeps the same clock and spectrum.
+  FSOUND_SetOutput(musicOn ? FSOUND_OUTPUT_WINMM : FSOUND_OUTPUT_NOSOUND);
+  FSOUND_SetDriver(0);
+  if (!FSOUND_Init(44100, 16, 0)) ReportSoundError();
+  FSOUND_Stream_SetBufferSize(800);
+  stream = FSOUND_Stream_Open(file, kStreamMode, 0, 0);
+  if (!stream) ReportSoundError();
+  channel = FSOUND_Stream_Play(FSOUND_FREE, stream);
+  if (channel < 0) ReportSoundError();
+}
+
+void MusicEnableSpectrum() { FSOUND_DSP_SetActive(FSOUND_DSP_GetFFTUnit(), true); }
+
+int32_t MusicTime() { return FSOUND_Stream_GetTime(stream); }
+
+void MusicGetSpectrum(float* destination) {
+  const float* spectrum = FSOUND_DSP_GetSpectrum();
+  std::copy(spectrum, spectrum + kFSoundSpectrumBins, destination);
+}
+
+void MusicClose() {
+  FSOUND_Stream_Close(stream);
+  FSOUND_Close();
+  stream = nullptr;
+  channel = -1;
+}

@@ -1,0 +1,47 @@
+// The music's magnitude spectrum: 512 bins from a 1024-point FFT (Hann
+// window) of the mono mix, bin k centred on k * rate / 1024 Hz (about 43 Hz
+// apart at 44100 Hz, so a 215 Hz tone lands in bin 5).
+//
+// Scale: a full-scale sine (peak 32767) gives about 1.0 in its bin; values are
+// clamped to 0..1, so louder content saturates. Between bin centres the Hann
+// window loses up to 15% of a tone's height.
+//
+// Shared by the sound layer (per frame, at the play position) and by the
+// tools that need the spectrum of a decoded track at a given millisecond.
+#pragma once
+
+#include <unsupported/Eigen/FFT>
+
+#include <complex>
+#include <cstdint>
+#include <vector>
+
+inline constexpr int kSpectrumWindow = 1024;
+inline constexpr int kSpectrumOutputBins = 512;
+
+// Holds the FFT plan and scratch buffers. Construction allocates; Analyse
+// allocates nothing, so the frame loop may call it. One per thread.
+class SpectrumAnalyser {
+ public:
+  SpectrumAnalyser();
+
+  // mono: 1024 samples, full scale 1.0. Writes 512 magnitudes.
+  void AnalyseMono(const float* mono, float* magnitudes);
+
+  // The 1024 frames centred on frame `centre` of interleaved 16-bit stereo
+  // (frameCount frames). Frames before 0 are silence; frames past the end are
+  // the start again when looping, silence otherwise.
+  void AnalyseStereo(const int16_t* stereo, int64_t frameCount, int64_t centre, bool looping,
+                     float* magnitudes);
+
+ private:
+  Eigen::FFT<float> fft_;
+  std::vector<float> window_;
+  std::vector<float> input_;
+  std::vector<std::complex<float>> output_;  // the lower half and Nyquist bin are used
+};
+
+// The spectrum of interleaved 16-bit stereo at millisecond ms (rate Hz), for
+// tools; allocates its own analyser on every call.
+void SpectrumAtMs(const int16_t* stereo, int64_t frameCount, int rate, int64_t ms, bool looping,
+                  float* magnitudes);

@@ -1,0 +1,53 @@
+// SdlPlatform's sound output: an SDL2 audio device that pulls 16-bit stereo
+// from the sound layer's AudioSource on SDL's audio thread.
+#include <SDL.h>
+
+#include "platform/sdl/sdl_platform.h"
+
+namespace {
+
+// About 23 ms at 44100 Hz: short enough for the play position to follow the
+// device closely, long enough not to starve under a busy frame loop.
+constexpr Uint16 kBufferFrames = 1024;
+
+class SdlAudioDevice final : public AudioDevice {
+ public:
+  SdlAudioDevice(SDL_AudioDeviceID id) : id_(id) {}
+
+  ~SdlAudioDevice() override {
+    SDL_CloseAudioDevice(id_);  // stops and joins SDL's audio thread
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+
+  static void Pull(void* userdata, Uint8* stream, int length) {
+    static_cast<AudioSource*>(userdata)->Render(reinterpret_cast<int16_t*>(stream),
+                                                length / static_cast<int>(2 * sizeof(int16_t)));
+  }
+
+ private:
+  SDL_AudioDeviceID id_;
+};
+
+}  // namespace
+
+std::unique_ptr<AudioDevice> SdlPlatform::OpenAudioDevice(int sampleRate, AudioSource& source) {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
+  SDL_AudioSpec want{};
+  want.freq = sampleRate;
+  want.format = AUDIO_S16SYS;
+  want.channels = 2;
+  want.samples = kBufferFrames;
+  want.callback = &SdlAudioDevice::Pull;
+  want.userdata = &source;
+  SDL_AudioSpec have{};
+  // No allowed changes: SDL converts if the hardware wants another format, so
+  // the source always renders exactly what it was asked for.
+  const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (id == 0) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return nullptr;
+  }
+  auto device = std::make_unique<SdlAudioDevice>(id);
+  SDL_PauseAudioDevice(id, 0);
+  return device;
+}
