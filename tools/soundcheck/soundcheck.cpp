@@ -1,0 +1,141 @@
+// soundcheck: plays the soundtrack through the show's own spectrum code at
+// 60 frames per second, without a sound device, and tells per Timeline
+// segment what the beat machinery does with it: beats the background takes
+// (bin 5 above 0.95, re-armed below 0.5), overlay jumps (bin 21 above 0.1,
+// re-armed below 0.05), plasma scrambles (bin 5 at 1.0) and the greetings'
+// quiet frames (bin 5 below 0.1). With --require it fails unless every
+// section the music is meant to drive is driven.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/mp3_decode.h"
+#include "engine/spectrum.h"
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr int kFps = 60;
+constexpr int32_t kShowEndMs = 155120;
+
+struct Segment {
+  int32_t start, end;
+  const char* scene;
+};
+
+const Segment kSegments[] = {
+    {0, 20369, "opening"},        {20369, 25016, "tube"},      {25016, 27130, "swarm"},
+    {27130, 37260, "stream"},     {37260, 47408, "mosaic"},    {47408, 54175, "flyover"},
+    {54175, 64722, "swarm"},      {64722, 74448, "plasma"},    {74448, 81235, "tube"},
+    {81235, 93036, "blob"},       {93036, 94749, "swarm"},     {94749, 101492, "beams"},
+    {101492, 108230, "swarm"},    {108230, 115423, "flyover"}, {115423, 121813, "plasma"},
+    {121813, 130218, "greetings"}, {130218, 136132, "greetings"}, {136132, 146028, "credits"},
+    {146028, kShowEndMs, "credits"},
+};
+
+// The rise-and-fall detector the background and the overlays use.
+struct Trigger {
+  float above, below;
+  bool armed = false;
+  bool Step(float level) {
+    bool taken = false;
+    if (level > above && !armed) {
+      armed = true;
+      taken = true;
+    }
+    if (level < below) armed = false;
+    return taken;
+  }
+};
+
+struct Counts {
+  int frames = 0, beats = 0, jumps = 0, scrambles = 0, quiet = 0;
+  float peak5 = 0, peak21 = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool require = false;
+  const char* path = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0) {
+      std::printf(
+          "usage: soundcheck [--require] MUSIC.mp3\n"
+          "Prints, per Timeline segment, what the show's beat machinery takes from the music.\n"
+          "--require: exit 1 unless every beat section takes beats, every overlay section\n"
+          "jumps, every plasma section scrambles and the greetings have quiet frames.\n");
+      return 0;
+    }
+    if (std::strcmp(argv[i], "--require") == 0) {
+      require = true;
+    } else if (!path) {
+      path = argv[i];
+    } else {
+      std::fprintf(stderr, "soundcheck: one music file only (soundcheck --help)\n");
+      return 2;
+    }
+  }
+  if (!path) {
+    std::fprintf(stderr, "usage: soundcheck [--require] MUSIC.mp3 (soundcheck --help)\n");
+    return 2;
+  }
+  DecodedAudio audio;
+  if (DecodeMp3File(path, kRate, audio) != Mp3Status::Ok) {
+    std::fprintf(stderr, "soundcheck: cannot decode %s\n", path);
+    return 1;
+  }
+  std::printf("%s: %.3f s\n", path, static_cast<double>(audio.frames) / kRate);
+
+  SpectrumAnalyser analyser;
+  std::vector<float> spectrum(kSpectrumOutputBins);
+  Trigger beat{0.95f, 0.5f}, jump{0.1f, 0.05f};
+  std::vector<Counts> counts(std::size(kSegments));
+  for (int frame = 0;; ++frame) {
+    const int32_t ms = static_cast<int32_t>(static_cast<int64_t>(frame) * 1000 / kFps);
+    if (ms >= kShowEndMs) break;
+    const int64_t centre = static_cast<int64_t>(ms) * kRate / 1000;
+    analyser.AnalyseStereo(audio.samples.data(), audio.frames, centre, true, spectrum.data());
+    size_t s = 0;
+    while (ms >= kSegments[s].end) ++s;
+    Counts& c = counts[s];
+    ++c.frames;
+    const float bass = spectrum[5], ping = spectrum[21];
+    c.peak5 = std::max(c.peak5, bass);
+    c.peak21 = std::max(c.peak21, ping);
+    // The background runs from 6849 to 121813 ms, the overlays whenever a
+    // scene switched them on; the detectors only count where they run.
+    if (ms >= 6849 && ms <= 121813 && beat.Step(bass)) ++c.beats;
+    if (jump.Step(ping)) ++c.jumps;
+    if (bass >= 1.0f) ++c.scrambles;
+    if (bass < 0.1f) ++c.quiet;
+  }
+
+  bool ok = true;
+  std::printf("%-6s %-6s %-10s %6s %6s %6s %9s %6s %6s %6s\n", "start", "end", "scene", "frames",
+              "beats", "jumps", "scrambles", "quiet", "peak5", "peak21");
+  for (size_t s = 0; s < std::size(kSegments); ++s) {
+    const Segment& segment = kSegments[s];
+    const Counts& c = counts[s];
+    std::string missing;
+    // Beat sections: where the background runs; overlay sections: from the
+    // opening's second stage to the greetings, which switch the overlays off.
+    const bool beatSection = segment.end > 6849 && segment.start < 121813;
+    const bool overlaySection = segment.end > 8645 && segment.start < 121813;
+    if (beatSection && c.beats == 0) missing += " no-beats";
+    if (overlaySection && c.jumps == 0) missing += " no-jumps";
+    if (std::strcmp(segment.scene, "plasma") == 0 && c.scrambles == 0) missing += " no-scrambles";
+    if (std::strcmp(segment.scene, "greetings") == 0 && c.quiet == 0) missing += " no-quiet";
+    if (!missing.empty()) ok = false;
+    std::printf("%-6d %-6d %-10s %6d %6d %6d %9d %6d %6.2f %6.2f%s\n", segment.start, segment.end,
+                segment.scene, c.frames, c.beats, c.jumps, c.scrambles, c.quiet, c.peak5, c.peak21,
+                missing.c_str());
+  }
+  if (require && !ok) {
+    std::fprintf(stderr, "soundcheck: the music does not drive every section\n");
+    return 1;
+  }
+  return 0;
+}
