@@ -46,13 +46,25 @@ intptr_t StartupDialogProc(DialogControls& controls, DialogMessage message, uint
     case DialogMessage::Command:
       // The full wParam: a notification other than a click (code 0) is not a command.
       switch (wParam) {
-        case kFullscreenCheck: settings.Fullscreen = !settings.Fullscreen; break;
-        case kTrueColorCheck: settings.ColorBits = settings.ColorBits == 32 ? 16 : 32; break;
-        case kMusicCheck: settings.MusicOn = !settings.MusicOn; break;
-        case kPlayRandomCheck: settings.PlayRandom = !settings.PlayRandom; break;
-        case kGoButton: Go(controls); break;
-        case kCancelButton: EndAndQuit(controls);
-        default: break;
+        case kFullscreenCheck:
+          settings.Fullscreen = !settings.Fullscreen;
+          break;
+        case kTrueColorCheck:
+          settings.ColorBits = settings.ColorBits == 32 ? 16 : 32;
+          break;
+        case kMusicCheck:
+          settings.MusicOn = !settings.MusicOn;
+          break;
+        case kPlayRandomCheck:
+          settings.PlayRandom = !settings.PlayRandom;
+          break;
+        case kGoButton:
+          Go(controls);
+          break;
+        case kCancelButton:
+          EndAndQuit(controls);
+        default:
+          break;
       }
       break;
     case DialogMessage::Close:

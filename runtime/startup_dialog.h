@@ -27,7 +27,7 @@ enum class DialogControlKind {
 
 struct DialogControl {
   DialogControlKind kind;
-  int id;  // kNoControlId for controls nobody addresses
+  int id;            // kNoControlId for controls nobody addresses
   const char* text;  // "" for the combo box
   int x, y, width, height;
 };
@@ -50,7 +50,8 @@ inline constexpr int kTrueColorCheck = 72;
 inline constexpr int kMusicCheck = 73;
 inline constexpr int kPlayRandomCheck = 74;
 
-inline constexpr DialogTemplate kStartupDialog{108, "Config", "MS Sans Serif", 8, 100, 100, 142, 143};
+inline constexpr DialogTemplate kStartupDialog{108, "Config", "MS Sans Serif", 8, 100, 100,
+                                               142, 143};
 
 inline constexpr DialogControl kStartupDialogControls[] = {
     {DialogControlKind::DefaultPushButton, kGoButton, "Go!", 5, 123, 50, 14},

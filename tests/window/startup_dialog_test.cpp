@@ -81,7 +81,7 @@ TEST_F(StartupDialogTest, InitChecksOnlyTheSwitchesThatAreOnThenFillsAndSelects)
 TEST_F(StartupDialogTest, CheckBoxClicksToggleTheirSettingBackAndForth) {
   struct ToggleCase {
     uintptr_t id;
-    bool ProductionSettingsRecord::* flag;  // null: ColorBits
+    bool ProductionSettingsRecord::*flag;  // null: ColorBits
   };
   const ToggleCase cases[] = {{kFullscreenCheck, &ProductionSettingsRecord::Fullscreen},
                               {kTrueColorCheck, nullptr},
@@ -136,8 +136,8 @@ TEST_F(StartupDialogTest, GoTakesTheSelectedResolutionAndEndsTheDialog) {
 }
 
 TEST_F(StartupDialogTest, CommandsOtherThanClicksAndUnknownIdsChangeNothing) {
-  const uintptr_t notClicks[] = {(1u << 16) | kFullscreenCheck, (6u << 16) | kGoButton,
-                                 (1u << 16) | kCancelButton,   kResolutionCombo,
+  const uintptr_t notClicks[] = {(1u << 16) | kFullscreenCheck,    (6u << 16) | kGoButton,
+                                 (1u << 16) | kCancelButton,       kResolutionCombo,
                                  2 /* the Escape key's command */, 0};
   for (uintptr_t wParam : notClicks) {
     StartupDialogProc(controls, DialogMessage::Command, wParam);
@@ -232,13 +232,20 @@ RcDialog ParseRc(const std::string& text) {
 
 const char* RcKeyword(DialogControlKind kind) {
   switch (kind) {
-    case DialogControlKind::DefaultPushButton: return "DEFPUSHBUTTON";
-    case DialogControlKind::PushButton: return "PUSHBUTTON";
-    case DialogControlKind::DropDownCombo: return "COMBOBOX";
-    case DialogControlKind::AutoCheckBox: return "AUTOCHECKBOX";
-    case DialogControlKind::StaticLeft: return "LTEXT";
-    case DialogControlKind::GroupBox: return "GROUPBOX";
-    case DialogControlKind::StaticCentred: return "CTEXT";
+    case DialogControlKind::DefaultPushButton:
+      return "DEFPUSHBUTTON";
+    case DialogControlKind::PushButton:
+      return "PUSHBUTTON";
+    case DialogControlKind::DropDownCombo:
+      return "COMBOBOX";
+    case DialogControlKind::AutoCheckBox:
+      return "AUTOCHECKBOX";
+    case DialogControlKind::StaticLeft:
+      return "LTEXT";
+    case DialogControlKind::GroupBox:
+      return "GROUPBOX";
+    case DialogControlKind::StaticCentred:
+      return "CTEXT";
   }
   return "?";
 }
@@ -263,9 +270,9 @@ TEST(StartupDialogResource, AgreesWithTheFrontEndTableOnEveryControl) {
   EXPECT_EQ(rc.caption, kStartupDialog.caption);
   EXPECT_EQ(rc.font, kStartupDialog.fontName);
   EXPECT_EQ(rc.points, kStartupDialog.fontPoints);
-  EXPECT_EQ(StyleFlags(rc.style), (std::vector<std::string>{"DS_MODALFRAME", "WS_CAPTION",
-                                                            "WS_POPUP", "WS_SYSMENU",
-                                                            "WS_VISIBLE"}));
+  EXPECT_EQ(StyleFlags(rc.style),
+            (std::vector<std::string>{"DS_MODALFRAME", "WS_CAPTION", "WS_POPUP", "WS_SYSMENU",
+                                      "WS_VISIBLE"}));
 
   ASSERT_EQ(rc.controls.size(), std::size(kStartupDialogControls));
   for (size_t i = 0; i < rc.controls.size(); ++i) {
