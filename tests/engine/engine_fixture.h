@@ -1,0 +1,77 @@
+// Shared by the engine tests: a recording GL, the fake platform (so that a
+// fatal report has a window to release) and a scratch working directory, so
+// that error.txt and data files never land in the source tree.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/gl.h"
+#include "engine/platform.h"
+#include "platform/fake/fake_platform.h"
+#include "platform/fake/recording_gl.h"
+
+class EngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RecordingGl::Install();
+    SetPlatform(&platform_);
+    previous_ = std::filesystem::current_path();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "quillhaven-engine-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    scratch_ = pattern;
+    std::filesystem::current_path(scratch_);
+  }
+  void TearDown() override {
+    std::filesystem::current_path(previous_);
+    std::filesystem::remove_all(scratch_);
+    SetPlatform(nullptr);
+  }
+
+  static std::string ReadFile(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  FakePlatform platform_;
+  std::filesystem::path previous_;
+  std::filesystem::path scratch_;
+};
+
+// One expected GL call: its name and all its logged arguments.
+struct ExpectedCall {
+  std::string name;
+  std::vector<double> args;
+};
+
+inline std::string Describe(const std::string& name, const std::vector<double>& args) {
+  return GlCall{name, args, nullptr}.ToString();
+}
+
+// Compares calls with expected exactly (names, argument counts and values).
+inline void ExpectCalls(const std::vector<GlCall>& calls,
+                        const std::vector<ExpectedCall>& expected) {
+  ASSERT_EQ(calls.size(), expected.size());
+  for (size_t i = 0; i < calls.size(); ++i) {
+    EXPECT_EQ(calls[i].name, expected[i].name) << "call " << i;
+    EXPECT_EQ(calls[i].args, expected[i].args)
+        << "call " << i << ": " << calls[i].ToString() << " expected "
+        << Describe(expected[i].name, expected[i].args);
+  }
+}
+
+// The calls of the log from index first on.
+inline std::vector<GlCall> LogFrom(size_t first) {
+  const std::vector<GlCall>& log = RecordingGl::Log();
+  return {log.begin() + static_cast<std::ptrdiff_t>(first), log.end()};
+}
