@@ -9,7 +9,17 @@
 // Dialog units are mapped with the base units of an 8-point sans serif at
 // 96 dpi (6 x 13 pixels), not measured from the installed font, so that the
 // dialog has the same size and the controls the same places everywhere.
-// Our headers first: Xlib (FL/x.H) defines macros such as None.
+#include <strings.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+
+// clang-format off
+// Our headers before FLTK's: FL/x.H brings Xlib, whose macros (None, ...)
+// collide with names of ours.
+#include "platform/sdl/sdl_platform.h"
+#include "runtime/startup_dialog.h"
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
@@ -18,14 +28,7 @@
 #include <FL/Fl_Double_Window.H>
 #include <FL/fl_draw.H>
 #include <FL/x.H>
-#include <strings.h>
-
-#include <cstring>
-#include <map>
-#include <string>
-
-#include "platform/sdl/sdl_platform.h"
-#include "runtime/startup_dialog.h"
+// clang-format on
 
 namespace {
 
