@@ -237,7 +237,9 @@ void FSOUND_Close() {
   Succeed();
 }
 
-int FSOUND_GetError() { return State().error; }
+int FSOUND_GetError() {
+  return State().error;
+}
 
 bool FSOUND_Stream_SetBufferSize(int ms) {
   if (ms <= 0) return Fail(FSOUND_ERR_INVALID_PARAM);
@@ -252,11 +254,16 @@ FSoundStream* FSOUND_Stream_Open(const char* file, unsigned mode, int offset, in
   auto stream = std::make_unique<FSoundStream>();
   stream->looping = (mode & FSOUND_LOOP_NORMAL) != 0;
   switch (DecodeMp3File(file, layer.mixRate, stream->audio)) {
-    case Mp3Status::Ok: break;
-    case Mp3Status::NotFound: return Fail(FSOUND_ERR_FILE_NOTFOUND), nullptr;
-    case Mp3Status::Unreadable: return Fail(FSOUND_ERR_FILE_BAD), nullptr;
-    case Mp3Status::NotMp3: return Fail(FSOUND_ERR_FILE_FORMAT), nullptr;
-    case Mp3Status::OutOfMemory: return Fail(FSOUND_ERR_MEMORY), nullptr;
+    case Mp3Status::Ok:
+      break;
+    case Mp3Status::NotFound:
+      return Fail(FSOUND_ERR_FILE_NOTFOUND), nullptr;
+    case Mp3Status::Unreadable:
+      return Fail(FSOUND_ERR_FILE_BAD), nullptr;
+    case Mp3Status::NotMp3:
+      return Fail(FSOUND_ERR_FILE_FORMAT), nullptr;
+    case Mp3Status::OutOfMemory:
+      return Fail(FSOUND_ERR_MEMORY), nullptr;
   }
   layer.streams.push_back(std::move(stream));
   Succeed();

@@ -52,17 +52,17 @@ inline constexpr unsigned FSOUND_NORMAL = FSOUND_16BITS | FSOUND_SIGNED | FSOUND
 // Error codes of FSOUND_GetError.
 enum FSoundError : int {
   FSOUND_ERR_NONE = 0,
-  FSOUND_ERR_BUSY = 1,            // command not allowed after FSOUND_Init
-  FSOUND_ERR_UNINITIALIZED = 2,   // FSOUND_Init was not called
-  FSOUND_ERR_INIT = 3,            // the output device could not be opened
+  FSOUND_ERR_BUSY = 1,           // command not allowed after FSOUND_Init
+  FSOUND_ERR_UNINITIALIZED = 2,  // FSOUND_Init was not called
+  FSOUND_ERR_INIT = 3,           // the output device could not be opened
   FSOUND_ERR_ALLOCATED = 4,
   FSOUND_ERR_PLAY = 5,
   FSOUND_ERR_OUTPUT_FORMAT = 6,
   FSOUND_ERR_COOPERATIVELEVEL = 7,
   FSOUND_ERR_CREATEBUFFER = 8,
   FSOUND_ERR_FILE_NOTFOUND = 9,
-  FSOUND_ERR_FILE_FORMAT = 10,    // not an MP3 stream
-  FSOUND_ERR_FILE_BAD = 11,       // could not be read
+  FSOUND_ERR_FILE_FORMAT = 10,  // not an MP3 stream
+  FSOUND_ERR_FILE_BAD = 11,     // could not be read
   FSOUND_ERR_MEMORY = 12,
   FSOUND_ERR_VERSION = 13,
   FSOUND_ERR_INVALID_PARAM = 14,

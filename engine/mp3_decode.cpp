@@ -41,7 +41,8 @@ off_t SeekMemory(void* handle, off_t offset, int whence) {
 
 Mp3Status ReadWholeFile(const char* path, std::vector<unsigned char>& bytes) {
   std::FILE* file = std::fopen(path, "rb");
-  if (!file) return (errno == ENOENT || errno == ENOTDIR) ? Mp3Status::NotFound : Mp3Status::Unreadable;
+  if (!file)
+    return (errno == ENOENT || errno == ENOTDIR) ? Mp3Status::NotFound : Mp3Status::Unreadable;
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, std::fclose);
   unsigned char chunk[1 << 16];
   for (;;) {

@@ -15,9 +15,9 @@
 
 enum class Mp3Status {
   Ok,
-  NotFound,     // no such file
-  Unreadable,   // exists but could not be read, or broke off after audio began
-  NotMp3,       // no MPEG audio frame before the decoder gave up looking
+  NotFound,    // no such file
+  Unreadable,  // exists but could not be read, or broke off after audio began
+  NotMp3,      // no MPEG audio frame before the decoder gave up looking
   OutOfMemory,
 };
 

@@ -16,7 +16,9 @@ static_assert(kStreamMode == 0x132);
 FSoundStream* stream = nullptr;
 int channel = -1;
 
-[[noreturn]] void ReportSoundError() { ReportError("FMOD", AudioErrorText(FSOUND_GetError())); }
+[[noreturn]] void ReportSoundError() {
+  ReportError("FMOD", AudioErrorText(FSOUND_GetError()));
+}
 
 }  // namespace
 
@@ -33,9 +35,13 @@ void MusicOpen(const char* file, bool musicOn) {
   if (channel < 0) ReportSoundError();
 }
 
-void MusicEnableSpectrum() { FSOUND_DSP_SetActive(FSOUND_DSP_GetFFTUnit(), true); }
+void MusicEnableSpectrum() {
+  FSOUND_DSP_SetActive(FSOUND_DSP_GetFFTUnit(), true);
+}
 
-int32_t MusicTime() { return FSOUND_Stream_GetTime(stream); }
+int32_t MusicTime() {
+  return FSOUND_Stream_GetTime(stream);
+}
 
 void MusicGetSpectrum(float* destination) {
   const float* spectrum = FSOUND_DSP_GetSpectrum();

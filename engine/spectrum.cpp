@@ -16,7 +16,8 @@ SpectrumAnalyser::SpectrumAnalyser()
     : window_(kSpectrumWindow), input_(kSpectrumWindow), output_(kSpectrumWindow) {
   fft_.SetFlag(Eigen::FFT<float>::HalfSpectrum);
   for (int n = 0; n < kSpectrumWindow; ++n) {
-    window_[n] = static_cast<float>(0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * n / kSpectrumWindow));
+    window_[n] =
+        static_cast<float>(0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * n / kSpectrumWindow));
   }
   // The first transform builds the plan and the FFT's scratch buffers; do it
   // here so that Analyse never allocates.

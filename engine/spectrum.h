@@ -10,10 +10,9 @@
 // tools that need the spectrum of a decoded track at a given millisecond.
 #pragma once
 
-#include <unsupported/Eigen/FFT>
-
 #include <complex>
 #include <cstdint>
+#include <unsupported/Eigen/FFT>
 #include <vector>
 
 inline constexpr int kSpectrumWindow = 1024;

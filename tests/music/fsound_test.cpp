@@ -1,0 +1,210 @@
+#include "engine/fsound.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+#include "engine/mp3_decode.h"
+#include "platform/fake/fake_platform.h"
+#include "tests/music/mp3_fixtures.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+const std::filesystem::path kFixtures =
+    std::filesystem::path(QUILLHAVEN_BINARY_DIR) / "music_fixtures";
+
+double MsSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+class SoundLayer : public testing::Test {
+ protected:
+  void SetUp() override { SetPlatform(&fake_); }
+  void TearDown() override { FSOUND_Close(); }
+
+  // Initialises the layer on output and plays a looping tone file.
+  FSoundStream* PlayTone(int output, const mp3_fixtures::Tone& tone) {
+    path_ = mp3_fixtures::ToneMp3(kFixtures, tone);
+    if (path_.empty()) ADD_FAILURE() << "sox or lame failed";
+    EXPECT_TRUE(FSOUND_SetOutput(output));
+    EXPECT_TRUE(FSOUND_Init(44100, 16, 0));
+    FSoundStream* stream =
+        FSOUND_Stream_Open(path_.c_str(), FSOUND_LOOP_NORMAL | FSOUND_NORMAL, 0, 0);
+    EXPECT_NE(stream, nullptr) << FSOUND_GetError();
+    EXPECT_EQ(FSOUND_Stream_Play(FSOUND_FREE, stream), 0);
+    return stream;
+  }
+
+  // What the device asks for: count frames from the source.
+  std::vector<int16_t> Pull(int count) {
+    std::vector<int16_t> frames(2 * count);
+    fake_.audioSource->Render(frames.data(), count);
+    return frames;
+  }
+
+  FakePlatform fake_;
+  std::string path_;
+};
+
+TEST_F(SoundLayer, SilentOutputRunsInRealTimeUnderLoad) {
+  FSoundStream* stream = PlayTone(FSOUND_OUTPUT_NOSOUND, {215, 5.0});
+  const Clock::time_point start = Clock::now();
+  EXPECT_TRUE(std::none_of(fake_.events.begin(), fake_.events.end(), [](const std::string& e) {
+    return e.starts_with("audio");
+  })) << "the silent output opens no device";
+
+  // Both cores busy: the position must not depend on getting scheduled.
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> burners;
+  for (int i = 0; i < 2; ++i) {
+    burners.emplace_back([&] {
+      volatile uint64_t spin = 0;
+      while (!stop.load(std::memory_order_relaxed)) spin = spin + 1;
+    });
+  }
+  int previous = 0;
+  while (MsSince(start) < 3000) {
+    const int now = FSOUND_Stream_GetTime(stream);
+    ASSERT_GE(now, previous);
+    previous = now;
+    std::this_thread::sleep_for(milliseconds(20));
+  }
+  const double before = MsSince(start);
+  const int position = FSOUND_Stream_GetTime(stream);
+  stop = true;
+  for (auto& burner : burners) burner.join();
+  EXPECT_NEAR(position, before, 0.02 * before);
+}
+
+TEST_F(SoundLayer, SilentOutputWrapsAtTheEndOfTheFile) {
+  FSoundStream* stream = PlayTone(FSOUND_OUTPUT_NOSOUND, {215, 1.0});
+  const Clock::time_point start = Clock::now();
+  std::this_thread::sleep_for(milliseconds(1300));
+  const double low = MsSince(start) - 1000;
+  const int position = FSOUND_Stream_GetTime(stream);
+  const double high = MsSince(start) - 1000;
+  EXPECT_GE(position, low - 5);
+  EXPECT_LE(position, high + 5);
+}
+
+TEST_F(SoundLayer, DevicePositionFollowsTheFramesItTook) {
+  FSoundStream* stream = PlayTone(FSOUND_OUTPUT_WINMM, {215, 1.0});
+  ASSERT_NE(fake_.audioSource, nullptr);
+  std::this_thread::sleep_for(milliseconds(50));
+  EXPECT_EQ(FSOUND_Stream_GetTime(stream), 0) << "nothing taken yet";
+
+  Pull(4410);
+  std::this_thread::sleep_for(milliseconds(150));
+  EXPECT_EQ(FSOUND_Stream_GetTime(stream), 100) << "never ahead of the device";
+
+  // Between pulls the position runs on with the clock.
+  Pull(22050);
+  const Clock::time_point pulled = Clock::now();
+  std::this_thread::sleep_for(milliseconds(200));
+  const int between = FSOUND_Stream_GetTime(stream);
+  EXPECT_GE(between, 300);
+  EXPECT_LE(between, 100 + MsSince(pulled) + 1);
+  std::this_thread::sleep_for(milliseconds(400));
+  EXPECT_EQ(FSOUND_Stream_GetTime(stream), 600);
+
+  // 1.5 s taken of a 1 s file.
+  Pull(44100 - 26460 + 22050);
+  std::this_thread::sleep_for(milliseconds(1000));
+  EXPECT_EQ(FSOUND_Stream_GetTime(stream), 500);
+}
+
+TEST_F(SoundLayer, DeviceGetsTheDecodedSamplesRoundAndRound) {
+  PlayTone(FSOUND_OUTPUT_WINMM, {215, 1.0});
+  ASSERT_NE(fake_.audioSource, nullptr);
+  DecodedAudio audio;
+  ASSERT_EQ(DecodeMp3File(path_.c_str(), 44100, audio), Mp3Status::Ok);
+  // Odd pull sizes, so that one pull spans the loop point.
+  std::vector<int16_t> played;
+  for (int count : {1000, 30000, 40000, 1, 25000}) {
+    const std::vector<int16_t> frames = Pull(count);
+    played.insert(played.end(), frames.begin(), frames.end());
+  }
+  for (size_t i = 0; i < played.size(); ++i) {
+    ASSERT_EQ(played[i], audio.samples[i % audio.samples.size()]) << "sample " << i;
+  }
+}
+
+TEST_F(SoundLayer, SpectrumIsSilentUntilTheUnitIsActive) {
+  PlayTone(FSOUND_OUTPUT_NOSOUND, {215, 2.0});
+  std::this_thread::sleep_for(milliseconds(300));
+  const float* spectrum = FSOUND_DSP_GetSpectrum();
+  EXPECT_TRUE(
+      std::all_of(spectrum, spectrum + kFSoundSpectrumBins, [](float m) { return m == 0; }));
+
+  ASSERT_TRUE(FSOUND_DSP_SetActive(FSOUND_DSP_GetFFTUnit(), true));
+  spectrum = FSOUND_DSP_GetSpectrum();
+  EXPECT_EQ(std::max_element(spectrum, spectrum + kFSoundSpectrumBins) - spectrum, 5);
+  EXPECT_GT(spectrum[5], 0.9f);
+}
+
+TEST_F(SoundLayer, NoDeviceFailsInitWithCode3) {
+  fake_.hasSoundDevice = false;
+  ASSERT_TRUE(FSOUND_SetOutput(FSOUND_OUTPUT_WINMM));
+  EXPECT_FALSE(FSOUND_Init(44100, 16, 0));
+  EXPECT_EQ(FSOUND_GetError(), FSOUND_ERR_INIT);
+  EXPECT_EQ(fake_.events, std::vector<std::string>{"audio 44100"});
+  // Still uninitialised: the output may be chosen again.
+  EXPECT_TRUE(FSOUND_SetOutput(FSOUND_OUTPUT_NOSOUND));
+  EXPECT_TRUE(FSOUND_Init(44100, 16, 0));
+}
+
+// Calls out of order or with wrong arguments fail with their code and leave
+// the layer as it was.
+TEST_F(SoundLayer, MisuseIsRefusedWithItsCode) {
+  const std::string path = mp3_fixtures::ToneMp3(kFixtures, {215, 1.0});
+  EXPECT_EQ(FSOUND_Stream_Open(path.c_str(), FSOUND_LOOP_NORMAL, 0, 0), nullptr);
+  EXPECT_EQ(FSOUND_GetError(), FSOUND_ERR_UNINITIALIZED);
+  EXPECT_FALSE(FSOUND_SetDriver(1));
+  EXPECT_EQ(FSOUND_GetError(), FSOUND_ERR_INVALID_PARAM);
+
+  ASSERT_TRUE(FSOUND_SetOutput(FSOUND_OUTPUT_NOSOUND));
+  ASSERT_TRUE(FSOUND_Init(44100, 16, 0));
+  EXPECT_FALSE(FSOUND_SetOutput(FSOUND_OUTPUT_WINMM));
+  EXPECT_EQ(FSOUND_GetError(), FSOUND_ERR_BUSY);
+  EXPECT_FALSE(FSOUND_Init(44100, 16, 0));
+  EXPECT_EQ(FSOUND_GetError(), FSOUND_ERR_BUSY);
+  EXPECT_EQ(FSOUND_Stream_Open(path.c_str(), FSOUND_LOOP_NORMAL, 10, 0), nullptr);
+  EXPECT_EQ(FSOUND_GetError(), FSOUND_ERR_INVALID_PARAM);
+
+  FSoundStream* first = FSOUND_Stream_Open(path.c_str(), FSOUND_LOOP_NORMAL, 0, 0);
+  FSoundStream* second = FSOUND_Stream_Open(path.c_str(), FSOUND_LOOP_NORMAL, 0, 0);
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(FSOUND_Stream_Play(16, first), -1);
+  EXPECT_EQ(FSOUND_GetError(), FSOUND_ERR_INVALID_PARAM);
+  EXPECT_EQ(FSOUND_Stream_Play(3, first), 3);
+  EXPECT_EQ(FSOUND_Stream_Play(FSOUND_FREE, second), -1);
+  EXPECT_EQ(FSOUND_GetError(), FSOUND_ERR_CHANNEL_ALLOC);
+  EXPECT_EQ(FSOUND_Stream_GetTime(second), 0);  // open but not playing
+
+  ASSERT_TRUE(FSOUND_Stream_Close(first));
+  EXPECT_FALSE(FSOUND_Stream_Close(first));
+  EXPECT_EQ(FSOUND_GetError(), FSOUND_ERR_INVALID_PARAM);
+  EXPECT_EQ(FSOUND_Stream_Play(FSOUND_FREE, second), 0) << "the voice is free again";
+}
+
+TEST_F(SoundLayer, AStreamWithoutLoopStopsAtItsEnd) {
+  const std::string path = mp3_fixtures::ToneMp3(kFixtures, {215, 1.0});
+  ASSERT_TRUE(FSOUND_SetOutput(FSOUND_OUTPUT_WINMM));
+  ASSERT_TRUE(FSOUND_Init(44100, 16, 0));
+  FSoundStream* stream = FSOUND_Stream_Open(path.c_str(), FSOUND_LOOP_OFF | FSOUND_NORMAL, 0, 0);
+  ASSERT_EQ(FSOUND_Stream_Play(FSOUND_FREE, stream), 0);
+  const std::vector<int16_t> tail = Pull(50000);
+  EXPECT_TRUE(std::all_of(tail.begin() + 2 * 44100, tail.end(), [](int16_t s) { return s == 0; }));
+  std::this_thread::sleep_for(milliseconds(1200));
+  EXPECT_EQ(FSOUND_Stream_GetTime(stream), 1000);
+}
+
+}  // namespace
