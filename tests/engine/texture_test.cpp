@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/brdTexture.h"
+#include "hwl/hwl_decoder.h"
+#include "tests/engine/engine_fixture.h"
+#include "tests/engine/hwl_fixture.h"
+
+namespace {
+
+using TextureTest = EngineTest;
+
+double Gradient(int x, int y, int channel) {
+  return 20 + 25 * x + 30 * y + 50 * channel;
+}
+
+std::vector<uint8_t> Decoded(const std::string& file) {
+  std::unique_ptr<uint8_t[]> pixels;
+  HwlHeader header{};
+  EXPECT_EQ(LoadHwlImage(pixels, header, file, true), HwlError::None);
+  const size_t bytes = size_t(header.Width) * header.Height * (header.Depth == 8 ? 1 : 4);
+  return {pixels.get(), pixels.get() + bytes};
+}
+
+std::vector<ExpectedCall> UploadCalls(GLuint name, int width, int height, int components,
+                                      bool mipmapped) {
+  std::vector<ExpectedCall> calls = {{"glGenTextures", {1, double(name)}},
+                                     {"glBindTexture", {GL_TEXTURE_2D, double(name)}},
+                                     {"glTexImage2D",
+                                      {GL_TEXTURE_2D, 0, double(components), double(width),
+                                       double(height), 0, GL_BGRA_EXT, GL_UNSIGNED_BYTE}}};
+  if (mipmapped) {
+    calls.push_back({"gluBuild2DMipmaps",
+                     {GL_TEXTURE_2D, double(components), double(width), double(height), GL_BGRA_EXT,
+                      GL_UNSIGNED_BYTE}});
+  }
+  calls.push_back({"glTexParameteri",
+                   {GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                    double(mipmapped ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR)}});
+  calls.push_back(
+      {"glTexParameteri",
+       {GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, double(mipmapped ? GL_NEAREST : GL_LINEAR)}});
+  calls.push_back({"glTexParameteri", {GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT}});
+  calls.push_back({"glTexParameteri", {GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT}});
+  return calls;
+}
+
+TEST_F(TextureTest, LoadUploadsTheDecodedBgraPixelsAndUploadReplacesTheName) {
+  WriteColourHwl("picture.hwl", 8, 4, Gradient);
+  const std::vector<uint8_t> decoded = Decoded("picture.hwl");
+
+  struct Case {
+    int components;
+    bool mipmapped;
+  };
+  for (const Case c : {Case{3, false}, Case{4, false}, Case{4, true}, Case{3, true}}) {
+    SCOPED_TRACE(testing::Message() << c.components << (c.mipmapped ? " mipmapped" : ""));
+    RecordingGl::Install();
+    Texture* texture = Texture::Load("picture.hwl", c.components, c.mipmapped);
+    EXPECT_EQ(texture->Header.Width, 8);
+    EXPECT_EQ(texture->Header.Height, 4);
+    EXPECT_EQ(texture->Image.Width, 8);
+    EXPECT_EQ(texture->Image.Height, 4);
+    EXPECT_EQ(texture->Image.Components, c.components);
+    EXPECT_EQ(texture->Mipmapped, c.mipmapped);
+    EXPECT_EQ(std::vector<uint8_t>(texture->Image.Pixels, texture->Image.Pixels + 8 * 4 * 4),
+              decoded);
+    ExpectCalls(RecordingGl::Log(), UploadCalls(1, 8, 4, c.components, c.mipmapped));
+    for (const GlCall& call : RecordingGl::Log()) {
+      if (call.name == "glTexImage2D" || call.name == "gluBuild2DMipmaps") {
+        EXPECT_EQ(call.pointer, texture->Image.Pixels);
+      }
+    }
+
+    RecordingGl::Clear();
+    texture->Upload();
+    EXPECT_EQ(texture->TextureId, 2u);
+    std::vector<ExpectedCall> expected = {{"glDeleteTextures", {1, 1}}};
+    for (const ExpectedCall& call : UploadCalls(2, 8, 4, c.components, c.mipmapped)) {
+      expected.push_back(call);
+    }
+    ExpectCalls(RecordingGl::Log(), expected);
+
+    RecordingGl::Clear();
+    texture->Free();
+    ExpectCalls(RecordingGl::Log(), {{"glDeleteTextures", {1, 2}}});
+  }
+}
+
+TEST_F(TextureTest, GreyPictureIsSpreadOverFourBytesPerPixel) {
+  WriteGreyHwl("grey.hwl", 8, 8, [](int x, int y) { return 10 + 3 * x + 28 * y; });
+  const std::vector<uint8_t> grey = Decoded("grey.hwl");
+  ASSERT_EQ(grey.size(), 64u);
+
+  Texture* texture = Texture::Load("grey.hwl", 4, false);
+  for (int i = 0; i < 64; ++i) {
+    int32_t pixel[4];
+    GetPixel(texture->Image, i % 8, i / 8, pixel);
+    EXPECT_EQ(std::vector<int32_t>(pixel, pixel + 4),
+              (std::vector<int32_t>{grey[i], grey[i], grey[i], 0}))
+        << "pixel " << i;
+  }
+  // Alpha from itself works on grey pictures as on colour ones.
+  SetAlpha(texture->Image, 255);
+  CopyAlpha(texture->Image, texture->Image);
+  int32_t last[4];
+  GetPixel(texture->Image, 7, 7, last);
+  EXPECT_EQ(last[3], grey[63]);
+  texture->Free();
+}
+
+TEST_F(TextureTest, UnreadableOrUnusableFilesEndTheProgram) {
+  WriteHeaderOnly("short.hwl", 8, 8, 24);    // header, then nothing
+  WriteHeaderOnly("depth16.hwl", 8, 8, 16);  // decodes to no pixels
+  WriteHeaderOnly("flat.hwl", 8, 0, 24);     // height 0
+  WriteHeaderOnly("odd.hwl", 7, 8, 24);      // width not a multiple of 2^(L+1)
+  struct Case {
+    const char* file;
+    int status;
+    const char* stderrPattern;
+    bool report;  // error.txt written
+  };
+  const Case cases[] = {
+      {"missing.hwl", 2, "missing.hwl: file not found", false},
+      {"short.hwl", 100, "short.hwl: ", false},
+      {"depth16.hwl", 1, "brdTexture\nCould not load Texture", true},
+      {"flat.hwl", 1, "brdTexture\nCould not load Texture", true},
+      {"odd.hwl", 1, "brdTexture\nCould not load Texture", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::filesystem::remove("error.txt");
+    EXPECT_EXIT(Texture::Load(c.file, 4, false), ::testing::ExitedWithCode(c.status),
+                c.stderrPattern);
+    if (c.report) {
+      EXPECT_EQ(ReadFile("error.txt"),
+                "Sorry, but the following module had something to say:\r\n\r\n"
+                "brdTexture\r\nCould not load Texture\r\n");
+    } else {
+      EXPECT_FALSE(std::filesystem::exists("error.txt"));
+    }
+  }
+}
+
+}  // namespace
