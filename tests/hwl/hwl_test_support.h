@@ -58,8 +58,8 @@ inline uint64_t Fnv1a(const uint8_t* data, size_t size) {
   return hash;
 }
 
-// A picture with what real pictures have: flat areas (zero details, where the
-// decoder smooths), gradients, hard edges and fine texture. Integer maths only,
+// A picture with what real pictures have: a flat area (zero details, where
+// the decoder smooths), gradients, a curved ramp and fine texture. Integer maths only,
 // so it is the same on every platform.
 inline std::vector<uint8_t> TestPicture(int width, int height, int channels) {
   std::vector<uint8_t> samples(size_t(width) * height * channels);
@@ -74,7 +74,8 @@ inline std::vector<uint8_t> TestPicture(int width, int height, int channels) {
         else if (x >= width / 2 && y < height / 2)
           v = (x * 255 / width + y * (c + 1)) & 255;  // gradient
         else if (x < width / 2)
-          v = ((x / 4 + y / 4) % 2) ? 220 - 30 * c : 30 + 20 * c;  // checks
+          v = (x * x + (y - height / 2) * (y - height / 2)) * (200 - 40 * c) /
+              (width * width / 4 + height * height / 4);  // curved ramp
         else
           v = 128 + int((noise >> (16 + 2 * c)) % 64) - 32;  // texture
         samples[(size_t(y) * width + x) * channels + c] = static_cast<uint8_t>(v);

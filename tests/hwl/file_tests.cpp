@@ -1,0 +1,339 @@
+// Whole files: the loader's entry point, bad files, streams, and encode ->
+// decode round trips of generated pictures.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "hwl/hwl_decoder.h"
+#include "hwl/hwl_encoder.h"
+#include "tests/hwl/hwl_test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class HwlFiles : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("hwl_tests_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+            testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
+    const std::string path = (dir_ / name).string();
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return path;
+  }
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+  fs::path dir_;
+};
+
+struct Encoded {
+  std::vector<uint8_t> file;
+  int depth;
+};
+
+// Encodes samples (1 or 3 channels) with the library's pipeline.
+Encoded EncodePicture(const std::vector<uint8_t>& samples, int channels, int width, int height,
+                      int levels, int bitsY, int bitsUV, double threshold) {
+  const size_t count = size_t(width) * height;
+  std::vector<double> planes[3];
+  std::vector<int32_t> ints[3];
+  double tables[3][kHwlTableEntries] = {};
+  for (int c = 0; c < 3; ++c) {
+    planes[c].assign(count, 0);
+    ints[c].assign(count, 0);
+  }
+  if (channels == 3) {
+    std::vector<double> rgb[3];
+    for (int c = 0; c < 3; ++c) {
+      rgb[c].resize(count);
+      for (size_t n = 0; n < count; ++n) rgb[c][n] = samples[3 * n + c];
+    }
+    RgbToYuvPlanes(rgb[0].data(), rgb[1].data(), rgb[2].data(), planes[0].data(), planes[1].data(),
+                   planes[2].data(), width, height, width, height, levels);
+    for (auto& plane : planes)
+      if (threshold > 0) ZeroSmallCoefficients(plane.data(), threshold, width, height, levels);
+    QuantisePlanes(planes[0].data(), planes[1].data(), planes[2].data(), ints[0].data(),
+                   ints[1].data(), ints[2].data(), width, height, levels, bitsY, bitsUV, bitsUV,
+                   tables[0], tables[1], tables[2]);
+  } else {
+    for (size_t n = 0; n < count; ++n) planes[0][n] = samples[n];
+    ForwardWavelet(planes[0].data(), planes[0].data(), width, height, width, height, levels);
+    if (threshold > 0) ZeroSmallCoefficients(planes[0].data(), threshold, width, height, levels);
+    QuantisePlane(planes[0].data(), ints[0].data(), width, height, levels, bitsY, tables[0]);
+  }
+  HwlMemoryStream stream;
+  const int depth = channels == 3 ? 24 : 8;
+  WriteHwlStream(stream, ints[0].data(), ints[1].data(), ints[2].data(), width, height, depth,
+                 levels, tables[0], tables[1], tables[2], bitsY, bitsUV, bitsUV);
+  return {stream.Bytes(), depth};
+}
+
+// Decoded pixels back to the samples' layout (B, G, R, 0 -> R, G, B).
+std::vector<uint8_t> Samples(const uint8_t* pixels, int channels, size_t count) {
+  std::vector<uint8_t> out(count * channels);
+  for (size_t n = 0; n < count; ++n)
+    for (int c = 0; c < channels; ++c)
+      out[n * channels + c] = channels == 1 ? pixels[n] : pixels[4 * n + 2 - c];
+  return out;
+}
+
+// [SECTION] Round trips
+
+struct RoundTrip {
+  int channels, width, height, levels, bitsY, bitsUV;
+  double threshold, minPsnr;
+  uint64_t fileHash, pixelHash;  // pins the exact bytes: see the note below
+};
+
+// PSNR bounds judge the codec's quality; the hashes pin every byte of the
+// file and of the decoded picture, so a change in rounding or precision
+// anywhere (a plain-double encoder or decoder among them) shows up here.
+TEST_F(HwlFiles, RoundTripsKeepQualityAndExactBytes) {
+  const RoundTrip cases[] = {
+      {1, 64, 64, 0, 8, 8, 0, 50, 0xedd057dc29c98a22, 0x66135a8d0939bee8},
+      {1, 64, 32, 2, 8, 8, 0, 44, 0x7b015e77a5b79937, 0xd9703223643517ff},
+      {1, 64, 64, 3, 5, 5, 1.0, 31, 0x85a3c3b18f6468fa, 0xe7b0460f9f5d0bc1},
+      {1, 128, 64, 4, 3, 3, 4.0, 23, 0xb4b1391171b00ecb, 0x90731b8c3dcd2402},
+      {3, 64, 64, 1, 8, 8, 0, 34, 0xa417973ee9b4d20c, 0x3a64eeb1d8bcf83c},
+      {3, 64, 64, 3, 7, 5, 0.5, 29, 0xb9f1ca4215568e86, 0xef0925947894bba1},
+      {3, 128, 128, 5, 4, 2, 3.0, 23, 0xe57dd2628bbceb76, 0x3ed1e8af47b8303c},
+  };
+  for (const RoundTrip& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << c.channels << "ch " << c.width << "x" << c.height << " L" << c.levels << " b"
+                 << c.bitsY << "," << c.bitsUV << " t" << c.threshold);
+    const std::vector<uint8_t> picture = hwltest::TestPicture(c.width, c.height, c.channels);
+    const Encoded encoded = EncodePicture(picture, c.channels, c.width, c.height, c.levels, c.bitsY,
+                                          c.bitsUV, c.threshold);
+    const std::string path = Write("picture.hwl", encoded.file);
+    std::unique_ptr<uint8_t[]> pixels;
+    HwlHeader header{};
+    ASSERT_EQ(LoadHwlImage(pixels, header, path, true), HwlError::None);
+    ASSERT_TRUE(pixels);
+    EXPECT_EQ(header.Width, c.width);
+    EXPECT_EQ(header.Height, c.height);
+    EXPECT_EQ(header.Depth, encoded.depth);
+    const size_t count = size_t(c.width) * c.height;
+    const std::vector<uint8_t> decoded = Samples(pixels.get(), c.channels, count);
+    const double psnr = hwltest::Psnr(picture, decoded);
+    EXPECT_GE(psnr, c.minPsnr);
+    if (c.channels == 3)
+      for (size_t n = 0; n < count; ++n) ASSERT_EQ(pixels[4 * n + 3], 0) << n;
+    const size_t pixelBytes = c.channels == 3 ? count * 4 : count;
+    EXPECT_EQ(hwltest::Fnv1a(encoded.file.data(), encoded.file.size()), c.fileHash);
+    EXPECT_EQ(hwltest::Fnv1a(pixels.get(), pixelBytes), c.pixelHash);
+  }
+}
+
+// Band details so small (scale 2^50) that only extended precision keeps two
+// rebuilt low values apart; the next pass then blends where a plain-double
+// synthesis would not, and the pixels differ by up to 22 levels (a double
+// decoder gives 8 where the row below shows 30 and 23).
+TEST_F(HwlFiles, ExtendedPrecisionDecidesTheBlend) {
+  const int32_t ints[64] = {230, 183, 0, 4,  0, 0, 0, 0,  //
+                            133, 13,  7, 0,  0, 0, 0, 0,  //
+                            0,   0,   0, 0,  3, 0, 0, 0,  //
+                            0,   0,   0, -2, 0, 0, 0, 0,  //
+                            0,   0,   0, 0,  0, 0, 0, 0,  //
+                            0,   0,   0, 0,  0, 0, 0, 0,  //
+                            0,   1,   0, 0,  0, 0, 0, 0,  //
+                            0,   0,   0, 0,  2, 0, 0, 0};
+  const double table[3] = {1, 1125899906842624.0, 0.39643931795386156};
+  HwlMemoryStream stream;
+  WriteHwlStream(stream, ints, nullptr, nullptr, 8, 8, 8, 1, table, nullptr, nullptr, 8, 8, 8);
+  HwlMemoryStream in(stream.Bytes());
+  std::unique_ptr<uint8_t[]> pixels;
+  HwlHeader header{};
+  ASSERT_EQ(LoadHwlImageFromStream(pixels, header, in, true), HwlError::None);
+  const uint8_t expected[64] = {145, 145, 145, 145, 115, 115, 115, 115,  //
+                                145, 145, 145, 145, 115, 115, 115, 115,  //
+                                145, 145, 145, 145, 115, 115, 115, 115,  //
+                                145, 145, 145, 145, 115, 115, 115, 115,  //
+                                85,  83,  84,  73,  30,  30,  30,  30,   //
+                                85,  82,  83,  68,  23,  8,   8,   8,    //
+                                85,  83,  84,  84,  23,  8,   8,   8,    //
+                                83,  85,  84,  84,  23,  8,   8,   8};
+  EXPECT_EQ(std::vector<uint8_t>(pixels.get(), pixels.get() + 64),
+            std::vector<uint8_t>(expected, expected + 64));
+}
+
+// [SECTION] The loader's contract
+
+TEST_F(HwlFiles, GreyFileDecodesIntoTheCallersBufferWithoutAllocating) {
+  const std::vector<uint8_t> picture = hwltest::TestPicture(16, 16, 1);
+  const std::string path = Write("grey.hwl", EncodePicture(picture, 1, 16, 16, 1, 8, 8, 0).file);
+  std::unique_ptr<uint8_t[]> allocated;
+  HwlHeader header{};
+  ASSERT_EQ(LoadHwlImage(allocated, header, path, true), HwlError::None);
+
+  // W x H bytes and not one more: the sentinel behind them survives.
+  std::unique_ptr<uint8_t[]> own(new uint8_t[16 * 16 + 1]);
+  std::memset(own.get(), 0xCD, 16 * 16 + 1);
+  uint8_t* const before = own.get();
+  ASSERT_EQ(LoadHwlImage(own, header, path, false), HwlError::None);
+  EXPECT_EQ(own.get(), before);
+  EXPECT_EQ(std::memcmp(own.get(), allocated.get(), 16 * 16), 0);
+  EXPECT_EQ(own[16 * 16], 0xCD);
+}
+
+TEST_F(HwlFiles, OtherDepthsFillTheHeaderOnly) {
+  hwltest::FileBuilder file(16, 16, 32, 200);  // impossible levels are not looked at
+  std::unique_ptr<uint8_t[]> pixels;
+  HwlHeader header{};
+  ASSERT_EQ(LoadHwlImage(pixels, header, Write("d32.hwl", file.File()), true), HwlError::None);
+  EXPECT_FALSE(pixels);
+  EXPECT_EQ(header.Depth, 32);
+  EXPECT_EQ(header.Width, 16);
+}
+
+struct BadFile {
+  const char* name;
+  void (*change)(HwlHeader&);
+  size_t keep;  // bytes of the finished file kept
+};
+
+constexpr size_t kWhole = SIZE_MAX;
+
+// A valid 8 x 8 grey file (L = 1, b = 4) and one thing wrong with it each time.
+TEST_F(HwlFiles, BadFilesAreRefusedBeforeAnythingIsAllocated) {
+  auto same = [](HwlHeader&) {};
+  const struct {
+    BadFile file;
+    HwlError error;
+  } cases[] = {
+      {{"valid", same, kWhole}, HwlError::None},
+      {{"grey ignores the plane 1 and 2 fields",
+        [](HwlHeader& h) {
+          h.ValueBits[1] = 0;
+          h.ValueBits[2] = 200;
+          h.CodeCount[1] = 0xFFFFFFFF;
+        },
+        kWhole},
+       HwlError::None},
+      {{"17 levels", [](HwlHeader& h) { h.Levels = 17; }, kWhole}, HwlError::Malformed},
+      {{"value bits 0", [](HwlHeader& h) { h.ValueBits[0] = 0; }, kWhole}, HwlError::Malformed},
+      {{"value bits 9", [](HwlHeader& h) { h.ValueBits[0] = 9; }, kWhole}, HwlError::Malformed},
+      {{"width 0", [](HwlHeader& h) { h.Width = 0; }, kWhole}, HwlError::Malformed},
+      {{"height 0", [](HwlHeader& h) { h.Height = 0; }, kWhole}, HwlError::Malformed},
+      {{"width not a multiple of 4", [](HwlHeader& h) { h.Width = 10; }, kWhole},
+       HwlError::Malformed},
+      {{"height not a multiple of 4", [](HwlHeader& h) { h.Height = 6; }, kWhole},
+       HwlError::Malformed},
+      {{"code count past the end", [](HwlHeader& h) { h.CodeCount[0] = 0xFFFFFFFF; }, kWhole},
+       HwlError::ShortRead},
+      {{"value count past the end", [](HwlHeader& h) { h.ValueCount[0] = 0xFFFFFFFF; }, kWhole},
+       HwlError::ShortRead},
+      {{"empty", same, 0}, HwlError::ShortRead},
+      {{"cut inside the header", same, 20}, HwlError::ShortRead},
+      {{"cut inside the table", same, 36 + 20}, HwlError::ShortRead},
+      {{"cut before the last value byte", same, 36 + 24 + 1}, HwlError::ShortRead},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file.name);
+    hwltest::FileBuilder file(8, 8, 8, 1);
+    // Codes 2, 1, 3, 0 and values 3, 13: +3 in the LL band, a run of
+    // 3 * 16 + 13 + 1 = 62 zeros, a lone 0: 64 coefficients.
+    file.Table({0.5, 0.5, 0.25}).Channel(0, 4, 2, 4, {0x36}, {0xD3});
+    c.file.change(file.header);
+    std::vector<uint8_t> bytes = file.File();
+    if (c.file.keep != kWhole) bytes.resize(c.file.keep);
+
+    std::unique_ptr<uint8_t[]> pixels;
+    HwlHeader header{};
+    const HwlError error = LoadHwlImage(pixels, header, Write("bad.hwl", bytes), true);
+    EXPECT_EQ(error, c.error) << HwlErrorText(error);
+    EXPECT_EQ(bool(pixels), c.error == HwlError::None);
+    // 3 at scale 0.25 is 12, spread over the top-left 4 x 4 pixels as 12 / 4.
+    if (pixels) EXPECT_EQ(pixels[0], 3);
+
+    // The stream variant reports the same short reads as a stream error.
+    HwlMemoryStream stream(bytes);
+    std::unique_ptr<uint8_t[]> streamed;
+    if (c.error == HwlError::ShortRead) {
+      try {
+        LoadHwlImageFromStream(streamed, header, stream, true);
+        ADD_FAILURE() << "no stream error";
+      } catch (const HwlStreamError& e) {
+        EXPECT_STREQ(e.what(), "Stream read error");
+      }
+      EXPECT_FALSE(streamed);
+    } else {
+      EXPECT_EQ(LoadHwlImageFromStream(streamed, header, stream, true), c.error);
+    }
+  }
+}
+
+TEST_F(HwlFiles, MissingFileIsNotFound) {
+  std::unique_ptr<uint8_t[]> pixels;
+  HwlHeader header{};
+  EXPECT_EQ(LoadHwlImage(pixels, header, Path("absent.hwl"), true), HwlError::NotFound);
+  EXPECT_EQ(ReadHwlHeader(Path("absent.hwl"), header), HwlError::NotFound);
+  EXPECT_STREQ(HwlErrorText(HwlError::NotFound), "file not found");
+  EXPECT_STREQ(HwlErrorText(HwlError::ShortRead), "short read");
+  EXPECT_FALSE(pixels);
+}
+
+// [SECTION] Writing
+
+class FailingStream : public HwlStream {
+ public:
+  explicit FailingStream(size_t capacity) : capacity_(capacity) {}
+  uint64_t Position() const override { return position_; }
+  void SetPosition(uint64_t position) override { position_ = position; }
+  uint64_t Size() const override { return size_; }
+
+ protected:
+  size_t ReadSome(void*, size_t) override { return 0; }
+  size_t WriteSome(const void*, size_t count) override {
+    const size_t moved = position_ + count > capacity_ ? capacity_ - position_ : count;
+    position_ += moved;
+    size_ = std::max<uint64_t>(size_, position_);
+    return moved;
+  }
+
+ private:
+  size_t capacity_;
+  uint64_t position_ = 0, size_ = 0;
+};
+
+TEST_F(HwlFiles, WritingFailuresAreReported) {
+  const std::vector<int32_t> ints(16, 1);
+  const double table[2] = {1, 1};
+  FailingStream full(40);
+  try {
+    WriteHwlStream(full, ints.data(), nullptr, nullptr, 4, 4, 8, 0, table, nullptr, nullptr, 8, 8,
+                   8);
+    ADD_FAILURE() << "no stream error";
+  } catch (const HwlStreamError& e) {
+    EXPECT_STREQ(e.what(), "Stream write error");
+  }
+  EXPECT_FALSE(WriteHwlFile(Path("no/such/dir/out.hwl"), ints.data(), nullptr, nullptr, 4, 4, 8, 0,
+                            table, nullptr, nullptr, 8, 8, 8));
+
+  // The file and the stream variant write the same bytes; another depth leaves
+  // an empty file.
+  ASSERT_TRUE(WriteHwlFile(Path("out.hwl"), ints.data(), nullptr, nullptr, 4, 4, 8, 0, table,
+                           nullptr, nullptr, 8, 8, 8));
+  HwlMemoryStream memory;
+  WriteHwlStream(memory, ints.data(), nullptr, nullptr, 4, 4, 8, 0, table, nullptr, nullptr, 8, 8,
+                 8);
+  std::ifstream written(Path("out.hwl"), std::ios::binary);
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(written)), {});
+  EXPECT_EQ(bytes, memory.Bytes());
+  ASSERT_TRUE(WriteHwlFile(Path("d16.hwl"), ints.data(), nullptr, nullptr, 4, 4, 16, 0, table,
+                           nullptr, nullptr, 8, 8, 8));
+  EXPECT_EQ(fs::file_size(Path("d16.hwl")), 0u);
+}
+
+}  // namespace
