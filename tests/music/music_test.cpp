@@ -1,0 +1,173 @@
+#include "engine/music.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "engine/audio_error_text.h"
+#include "platform/fake/fake_platform.h"
+#include "tests/music/allocation_counter.h"
+#include "tests/music/mp3_fixtures.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+
+const std::filesystem::path kFixtures =
+    std::filesystem::path(QUILLHAVEN_BINARY_DIR) / "music_fixtures";
+
+TEST(AudioErrorText, IsTheUsersTextForEveryCode) {
+  const std::pair<int, const char*> table[] = {
+      {0, "No errors"},
+      {1, "Cannot call this command after FSOUND_Init.  Call FSOUND_Close first"},
+      {2, "This command failed because FSOUND_Init was not called"},
+      {3, "Error initializing output device"},
+      {4, "The output device is already in use and cannot be reused"},
+      {5, "Playing the sound failed"},
+      {6,
+       "Soundcard does not support the features needed for this soundsystem (16bit stereo "
+       "output)"},
+      {7, "Error setting cooperative level for hardware"},
+      {8, "Error creating hardware sound buffer"},
+      {9, "File not found"},
+      {10, "Unknown file format"},
+      {11, "Error loading file"},
+      {12, "Not enough memory or resources"},
+      {13, "The version number of this file format is not supported"},
+      {14, "An invalid parameter was passed to this function"},
+      {15, "Tried to use an EAX command on a non EAX enabled channel or output"},
+      {16, "Failed to allocate a new channel"},
+      {17, "Recording is not supported on this machine"},
+      {18, "Required Mediaplayer codec is not installed"},
+      {19, "Unknown error"},
+      {-1, "Unknown error"},
+      {1000, "Unknown error"},
+  };
+  for (const auto& [code, text] : table) EXPECT_EQ(AudioErrorText(code), text) << "code " << code;
+}
+
+struct ReportCase {
+  const char* name;
+  bool musicOn;
+  bool hasDevice;
+  const char* message;
+};
+
+class MusicOpenFailure : public testing::TestWithParam<ReportCase> {};
+
+// The file each case opens, relative to the folder the program runs in.
+std::string CaseFile(const std::string& name) {
+  if (name == "not_mp3") {
+    mp3_fixtures::BytesFile(kFixtures, "not_mp3.mp3", std::string(4000, 'x'));
+    return (kFixtures / "not_mp3.mp3").string();
+  }
+  if (name == "no_device") return mp3_fixtures::ToneMp3(kFixtures, {215, 1.0});
+  return "data/raredaz.mp3";  // the show's name, in a folder without it
+}
+
+TEST_P(MusicOpenFailure, EndsTheProcessWithTheReport) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const ReportCase& failure = GetParam();
+  const std::filesystem::path folder = kFixtures / ("report_" + std::string(failure.name));
+  std::filesystem::create_directories(folder);
+  std::filesystem::remove(folder / "error.txt");
+  const std::string file = CaseFile(failure.name);
+  ASSERT_FALSE(file.empty());
+
+  EXPECT_EXIT(
+      {
+        FakePlatform fake;
+        fake.hasSoundDevice = failure.hasDevice;
+        SetPlatform(&fake);
+        if (chdir(folder.c_str()) != 0) std::abort();
+        MusicOpen(file.c_str(), failure.musicOn);
+        std::exit(0);  // not reached when the report is made
+      },
+      testing::ExitedWithCode(1), std::string("FMOD\n") + failure.message);
+
+  std::ifstream report(folder / "error.txt", std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(report)),
+                         std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "Sorry, but the following module had something to say:\r\n\r\nFMOD\r\n" +
+                      std::string(failure.message) + "\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, MusicOpenFailure,
+    testing::Values(ReportCase{"missing_file", false, true, "File not found"},
+                    ReportCase{"missing_file_music_on", true, true, "File not found"},
+                    ReportCase{"not_mp3", false, true, "Unknown file format"},
+                    ReportCase{"no_device", true, false, "Error initializing output device"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class Music : public testing::Test {
+ protected:
+  void SetUp() override {
+    SetPlatform(&fake_);
+    file_ = mp3_fixtures::ToneMp3(kFixtures, {215, 2.0});
+    ASSERT_FALSE(file_.empty());
+  }
+
+  FakePlatform fake_;
+  std::string file_;
+};
+
+TEST_F(Music, SilentRunGivesTimeAndSpectrumAndNoDevice) {
+  MusicOpen(file_.c_str(), false);
+  MusicEnableSpectrum();
+  std::this_thread::sleep_for(milliseconds(300));
+  const int32_t time = MusicTime();
+  EXPECT_GE(time, 300);
+  EXPECT_LT(time, 600);
+
+  float destination[600];
+  std::fill(std::begin(destination), std::end(destination), -7.0f);
+  MusicGetSpectrum(destination);
+  EXPECT_EQ(std::max_element(destination, destination + 512) - destination, 5);
+  EXPECT_GT(destination[5], 0.9f);
+  EXPECT_TRUE(
+      std::all_of(destination, destination + 512, [](float m) { return m >= 0 && m <= 1; }));
+  EXPECT_TRUE(std::all_of(destination + 512, std::end(destination), [](float v) {
+    return v == -7;
+  })) << "values beyond 512 were written";
+  MusicClose();
+  EXPECT_TRUE(fake_.events.empty()) << fake_.events.front();
+}
+
+TEST_F(Music, MusicOnPlaysThroughTheDeviceAndReleasesIt) {
+  MusicOpen(file_.c_str(), true);
+  MusicEnableSpectrum();
+  ASSERT_NE(fake_.audioSource, nullptr);
+  int16_t frames[2 * 4410];
+  for (int i = 0; i < 5; ++i) fake_.audioSource->Render(frames, 4410);
+  std::this_thread::sleep_for(milliseconds(600));
+  EXPECT_EQ(MusicTime(), 500);
+  EXPECT_TRUE(std::any_of(std::begin(frames), std::end(frames), [](int16_t s) { return s != 0; }));
+  MusicClose();
+  EXPECT_EQ(fake_.events, (std::vector<std::string>{"audio 44100", "audio closed"}));
+}
+
+TEST_F(Music, PerFrameCallsAllocateNothing) {
+  MusicOpen(file_.c_str(), false);
+  MusicEnableSpectrum();
+  float spectrum[512];
+  MusicTime();
+  MusicGetSpectrum(spectrum);
+  const size_t before = AllocationCount();
+  int32_t sum = 0;
+  for (int frame = 0; frame < 200; ++frame) {
+    sum += MusicTime();
+    MusicGetSpectrum(spectrum);
+  }
+  EXPECT_EQ(AllocationCount(), before);
+  EXPECT_GT(sum, 0);
+  MusicClose();
+}
+
+}  // namespace
