@@ -58,15 +58,25 @@ inline std::string Describe(const std::string& name, const std::vector<double>& 
   return GlCall{name, args, nullptr}.ToString();
 }
 
-// Compares calls with expected exactly (names, argument counts and values).
-inline void ExpectCalls(const std::vector<GlCall>& calls,
-                        const std::vector<ExpectedCall>& expected) {
+// Compares calls with expected: names and argument counts exactly, values
+// exactly or, with a tolerance, within it.
+inline void ExpectCalls(const std::vector<GlCall>& calls, const std::vector<ExpectedCall>& expected,
+                        double tolerance = 0) {
   ASSERT_EQ(calls.size(), expected.size());
   for (size_t i = 0; i < calls.size(); ++i) {
-    EXPECT_EQ(calls[i].name, expected[i].name) << "call " << i;
-    EXPECT_EQ(calls[i].args, expected[i].args)
-        << "call " << i << ": " << calls[i].ToString() << " expected "
-        << Describe(expected[i].name, expected[i].args);
+    ASSERT_EQ(calls[i].name, expected[i].name) << "call " << i;
+    ASSERT_EQ(calls[i].args.size(), expected[i].args.size()) << "call " << i;
+    for (size_t a = 0; a < calls[i].args.size(); ++a) {
+      if (tolerance == 0) {
+        ASSERT_EQ(calls[i].args[a], expected[i].args[a])
+            << "call " << i << ": " << calls[i].ToString() << " expected "
+            << Describe(expected[i].name, expected[i].args);
+      } else {
+        ASSERT_NEAR(calls[i].args[a], expected[i].args[a], tolerance)
+            << "call " << i << ": " << calls[i].ToString() << " expected "
+            << Describe(expected[i].name, expected[i].args);
+      }
+    }
   }
 }
 
