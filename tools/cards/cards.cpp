@@ -12,7 +12,7 @@
 //   fade 000000          ... blending towards this colour at the bottom
 //   pitch 40             distance from one line's top to the next
 //   top 8                where the next line starts, in pixels from the top
-//   text Some words      one line, centred
+//   text Some words      one line (UTF-8), centred
 //   skip 12              extra space before the next line
 //
 // Lines whose first word is # are comments.
@@ -30,6 +30,30 @@
 #include <vector>
 
 namespace {
+
+// Code points of a UTF-8 line; a malformed byte stands for itself.
+std::vector<char32_t> DecodeUtf8(const std::string& text) {
+  std::vector<char32_t> points;
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    const int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+    char32_t point = extra == 0 ? lead : lead & (0x3F >> extra);
+    bool ok = i + static_cast<size_t>(extra) < text.size() + (extra == 0 ? 1 : 0);
+    for (int k = 1; ok && k <= extra; ++k) {
+      const unsigned char next = static_cast<unsigned char>(text[i + static_cast<size_t>(k)]);
+      ok = (next & 0xC0) == 0x80;
+      point = (point << 6) | (next & 0x3F);
+    }
+    if (!ok) {
+      points.push_back(lead);
+      ++i;
+      continue;
+    }
+    points.push_back(point);
+    i += static_cast<size_t>(extra) + 1;
+  }
+  return points;
+}
 
 struct Rgb {
   int r = 255, g = 255, b = 255;
@@ -181,14 +205,15 @@ class Card {
     FT_Set_Transform(face_, &squash, nullptr);
     const double ascent = face_->size->metrics.ascender / 64.0 * style_.squash;
     const double lineHeight = face_->size->metrics.height / 64.0 * style_.squash;
+    const std::vector<char32_t> points = DecodeUtf8(text);
     double width = 0;
-    for (unsigned char c : text) {
+    for (char32_t c : points) {
       if (FT_Load_Char(face_, c, FT_LOAD_DEFAULT) == 0) width += face_->glyph->advance.x / 64.0;
     }
     Canvas& canvas = canvas_.back();
     double penX = (canvas.width() - width) / 2;
     const int baseline = static_cast<int>(std::lround(y_ + ascent));
-    for (unsigned char c : text) {
+    for (char32_t c : points) {
       if (FT_Load_Char(face_, c, FT_LOAD_RENDER) != 0) continue;
       const FT_GlyphSlot glyph = face_->glyph;
       const FT_Bitmap& bitmap = glyph->bitmap;
