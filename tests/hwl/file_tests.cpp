@@ -337,3 +337,30 @@ TEST_F(HwlFiles, WritingFailuresAreReported) {
 }
 
 }  // namespace
+
+namespace {
+
+// The fuzzer's seeds and any input it ever found crashing or slow are kept in
+// fixtures/; each must decode to its expected result.
+TEST_F(HwlFiles, FixturesDecodeAsRecorded) {
+  const struct {
+    const char* file;
+    HwlError error;
+    int width, height, depth;
+  } cases[] = {
+      {"seed_grey.hwl", HwlError::None, 16, 16, 8},
+      {"seed_colour.hwl", HwlError::None, 16, 16, 24},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::unique_ptr<uint8_t[]> pixels;
+    HwlHeader header{};
+    const std::string path = std::string(QUILLHAVEN_SOURCE_DIR) + "/tests/hwl/fixtures/" + c.file;
+    ASSERT_EQ(LoadHwlImage(pixels, header, path, true), c.error);
+    EXPECT_EQ(header.Width, c.width);
+    EXPECT_EQ(header.Height, c.height);
+    EXPECT_EQ(header.Depth, c.depth);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,188 @@
+// Decode and encode speed of HWL beside libpng on the same picture, and a
+// memcpy of the decoded size as the ceiling. Counters: megapixels per second.
+#include <benchmark/benchmark.h>
+#include <png.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "hwl/hwl_decoder.h"
+#include "hwl/hwl_encoder.h"
+
+namespace {
+
+struct Picture {
+  int width, height, channels;
+  std::vector<uint8_t> samples;  // R, G, B or grey
+};
+
+// Smooth colour fields with some fine detail: a stand-in for the show's pictures.
+Picture MakePicture(int width, int height, int channels) {
+  Picture p{width, height, channels, std::vector<uint8_t>(size_t(width) * height * channels)};
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      for (int c = 0; c < channels; ++c) {
+        const double v = 128 + 60 * std::sin(x * (0.02 + 0.01 * c)) * std::cos(y * 0.03) +
+                         30 * std::sin((x + y) * 0.2 + c) + ((x * 7 + y * 13) % 9);
+        p.samples[(size_t(y) * width + x) * channels + c] =
+            static_cast<uint8_t>(std::clamp(v, 0.0, 255.0));
+      }
+  return p;
+}
+
+constexpr int kLevels = 4;
+constexpr int kBits[3] = {7, 5, 5};
+
+std::vector<uint8_t> EncodeHwl(const Picture& p) {
+  const size_t count = size_t(p.width) * p.height;
+  std::vector<double> in[3], planes[3];
+  std::vector<int32_t> ints[3];
+  double tables[3][kHwlTableEntries] = {};
+  for (int c = 0; c < 3; ++c) {
+    planes[c].resize(count);
+    ints[c].resize(count);
+  }
+  if (p.channels == 3) {
+    for (int c = 0; c < 3; ++c) {
+      in[c].resize(count);
+      for (size_t n = 0; n < count; ++n) in[c][n] = p.samples[3 * n + c];
+    }
+    RgbToYuvPlanes(in[0].data(), in[1].data(), in[2].data(), planes[0].data(), planes[1].data(),
+                   planes[2].data(), p.width, p.height, p.width, p.height, kLevels);
+    QuantisePlanes(planes[0].data(), planes[1].data(), planes[2].data(), ints[0].data(),
+                   ints[1].data(), ints[2].data(), p.width, p.height, kLevels, kBits[0], kBits[1],
+                   kBits[2], tables[0], tables[1], tables[2]);
+  } else {
+    for (size_t n = 0; n < count; ++n) planes[0][n] = p.samples[n];
+    ForwardWavelet(planes[0].data(), planes[0].data(), p.width, p.height, p.width, p.height,
+                   kLevels);
+    QuantisePlane(planes[0].data(), ints[0].data(), p.width, p.height, kLevels, kBits[0],
+                  tables[0]);
+  }
+  HwlMemoryStream stream;
+  WriteHwlStream(stream, ints[0].data(), ints[1].data(), ints[2].data(), p.width, p.height,
+                 p.channels == 3 ? 24 : 8, kLevels, tables[0], tables[1], tables[2], kBits[0],
+                 kBits[1], kBits[2]);
+  return stream.Bytes();
+}
+
+void PngWrite(png_structp png, png_bytep data, png_size_t size) {
+  auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + size);
+}
+void PngFlush(png_structp) {}
+
+std::vector<uint8_t> EncodePng(const Picture& p) {
+  std::vector<uint8_t> out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_set_write_fn(png, &out, PngWrite, PngFlush);
+  png_set_IHDR(png, info, p.width, p.height, 8,
+               p.channels == 3 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < p.height; ++y)
+    png_write_row(png, p.samples.data() + size_t(y) * p.width * p.channels);
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+struct PngReader {
+  const std::vector<uint8_t>* bytes;
+  size_t position;
+};
+void PngRead(png_structp png, png_bytep data, png_size_t size) {
+  auto* r = static_cast<PngReader*>(png_get_io_ptr(png));
+  std::memcpy(data, r->bytes->data() + r->position, size);
+  r->position += size;
+}
+
+void DecodePng(const std::vector<uint8_t>& bytes, uint8_t* out, int channels) {
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  PngReader reader{&bytes, 0};
+  png_set_read_fn(png, &reader, PngRead);
+  png_read_info(png, info);
+  // The same output as the HWL decoder: B, G, R, 0 for colour.
+  if (channels == 3) {
+    png_set_bgr(png);
+    png_set_filler(png, 0, PNG_FILLER_AFTER);
+  }
+  png_read_update_info(png, info);
+  const size_t rowBytes = png_get_rowbytes(png, info);
+  const int height = static_cast<int>(png_get_image_height(png, info));
+  for (int y = 0; y < height; ++y) png_read_row(png, out + y * rowBytes, nullptr);
+  png_read_end(png, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+}
+
+Picture PictureFor(const benchmark::State& state) {
+  return state.range(0) == 3 ? MakePicture(512, 512, 3) : MakePicture(256, 256, 1);
+}
+
+void Finish(benchmark::State& state, const Picture& p) {
+  const double pixels = double(p.width) * p.height;
+  state.counters["MP/s"] =
+      benchmark::Counter(pixels * state.iterations() / 1e6, benchmark::Counter::kIsRate);
+  state.SetLabel(p.channels == 3 ? "512x512 colour" : "256x256 grey");
+}
+
+void HwlDecode(benchmark::State& state) {
+  const Picture p = PictureFor(state);
+  const std::vector<uint8_t> file = EncodeHwl(p);
+  std::unique_ptr<uint8_t[]> pixels;
+  HwlHeader header{};
+  for (auto _ : state) {
+    HwlMemoryStream stream(file);
+    if (LoadHwlImageFromStream(pixels, header, stream, true) != HwlError::None)
+      state.SkipWithError("decode failed");
+    benchmark::DoNotOptimize(pixels.get());
+  }
+  Finish(state, p);
+}
+
+void HwlEncode(benchmark::State& state) {
+  const Picture p = PictureFor(state);
+  for (auto _ : state) benchmark::DoNotOptimize(EncodeHwl(p));
+  Finish(state, p);
+}
+
+void PngDecode(benchmark::State& state) {
+  const Picture p = PictureFor(state);
+  const std::vector<uint8_t> file = EncodePng(p);
+  std::vector<uint8_t> out(size_t(p.width) * p.height * (p.channels == 3 ? 4 : 1));
+  for (auto _ : state) {
+    DecodePng(file, out.data(), p.channels);
+    benchmark::DoNotOptimize(out.data());
+  }
+  Finish(state, p);
+}
+
+void PngEncode(benchmark::State& state) {
+  const Picture p = PictureFor(state);
+  for (auto _ : state) benchmark::DoNotOptimize(EncodePng(p));
+  Finish(state, p);
+}
+
+// The decoder's output size copied once: no decoder can beat this.
+void MemcpyOutput(benchmark::State& state) {
+  const Picture p = PictureFor(state);
+  const size_t bytes = size_t(p.width) * p.height * (p.channels == 3 ? 4 : 1);
+  std::vector<uint8_t> from(bytes, 1), to(bytes);
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), bytes);
+    benchmark::ClobberMemory();
+  }
+  Finish(state, p);
+}
+
+}  // namespace
+
+BENCHMARK(HwlDecode)->Arg(3)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(PngDecode)->Arg(3)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(HwlEncode)->Arg(3)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(PngEncode)->Arg(3)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(MemcpyOutput)->Arg(3)->Arg(1)->Unit(benchmark::kMicrosecond);
