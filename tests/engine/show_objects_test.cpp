@@ -239,3 +239,34 @@ TEST_F(ShowObjectsTest, AMissingPictureEndsTheProgramWithTheFileError) {
 }
 
 }  // namespace
+
+namespace {
+
+// The shipped data folder, seen from a scratch directory so that a failure's
+// error.txt stays out of the source tree.
+using ShippedDataTest = EngineTest;
+
+TEST_F(ShippedDataTest, EveryShippedPictureLoadsAsItsTexture) {
+  const std::filesystem::path data = std::filesystem::path(QUILLHAVEN_SOURCE_DIR) / "data";
+  if (!std::filesystem::exists(data / "loading.hwl")) GTEST_SKIP() << "no data folder built";
+  std::filesystem::create_directory_symlink(data, "data");
+
+  TexLoading = Texture::Load("data/loading.hwl", 3, false);
+  CreateShowObjects();
+  for (Texture* texture :
+       {TexHeightmap,   TexPicture00, TexPicture001, TexPicture002, TexPicture01, TexPicture02,
+        TexPicture03,   TexNoise01,   TexFlare,      TexCredits01,  TexCredits02, TexGreetings01,
+        TexGreetings02, TexBug01,     TexBug02,      TexBug03,      TexBug04,     TexDirt01,
+        TexDirt02,      TexDirt03,    TexDirt04}) {
+    EXPECT_GT(texture->Image.Width, 0);
+    EXPECT_GT(texture->Image.Height, 0);
+  }
+  // The terrain needs a heightmap of at least 32 x 32 pixels; a smaller one
+  // would leave the far edge flat.
+  EXPECT_GE(TexHeightmap->Image.Width, 32);
+  EXPECT_GE(TexHeightmap->Image.Height, 32);
+  FreeShowObjects();
+  FreeLoadingPicture();
+}
+
+}  // namespace
