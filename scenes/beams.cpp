@@ -26,8 +26,7 @@ void DrawBeam() {
   const GLfloat coords[4][2] = {{1, 1}, {0, 1}, {0, 0.1f}, {1, 0.1f}};
   for (int c = 0; c < 4; ++c) {
     gl.TexCoord2f(coords[c][0], coords[c][1]);
-    gl.Vertex3f(static_cast<GLfloat>(BeamCorners[c][0]), static_cast<GLfloat>(BeamCorners[c][1]),
-                static_cast<GLfloat>(BeamCorners[c][2]));
+    gl.Vertex3d(BeamCorners[c][0], BeamCorners[c][1], BeamCorners[c][2]);
   }
   gl.End();
   // The glow is blended over the square without depth testing.
