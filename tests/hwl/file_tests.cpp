@@ -121,9 +121,9 @@ TEST_F(HwlFiles, RoundTripsKeepQualityAndExactBytes) {
     HwlHeader header{};
     ASSERT_EQ(LoadHwlImage(pixels, header, path, true), HwlError::None);
     ASSERT_TRUE(pixels);
-    EXPECT_EQ(header.Width, c.width);
-    EXPECT_EQ(header.Height, c.height);
-    EXPECT_EQ(header.Depth, encoded.depth);
+    EXPECT_EQ(+header.Width, c.width);
+    EXPECT_EQ(+header.Height, c.height);
+    EXPECT_EQ(+header.Depth, encoded.depth);
     const size_t count = size_t(c.width) * c.height;
     const std::vector<uint8_t> decoded = Samples(pixels.get(), c.channels, count);
     const double psnr = hwltest::Psnr(picture, decoded);
@@ -193,8 +193,8 @@ TEST_F(HwlFiles, OtherDepthsFillTheHeaderOnly) {
   HwlHeader header{};
   ASSERT_EQ(LoadHwlImage(pixels, header, Write("d32.hwl", file.File()), true), HwlError::None);
   EXPECT_FALSE(pixels);
-  EXPECT_EQ(header.Depth, 32);
-  EXPECT_EQ(header.Width, 16);
+  EXPECT_EQ(+header.Depth, 32);
+  EXPECT_EQ(+header.Width, 16);
 }
 
 struct BadFile {
@@ -357,9 +357,9 @@ TEST_F(HwlFiles, FixturesDecodeAsRecorded) {
     HwlHeader header{};
     const std::string path = std::string(QUILLHAVEN_SOURCE_DIR) + "/tests/hwl/fixtures/" + c.file;
     ASSERT_EQ(LoadHwlImage(pixels, header, path, true), c.error);
-    EXPECT_EQ(header.Width, c.width);
-    EXPECT_EQ(header.Height, c.height);
-    EXPECT_EQ(header.Depth, c.depth);
+    EXPECT_EQ(+header.Width, c.width);
+    EXPECT_EQ(+header.Height, c.height);
+    EXPECT_EQ(+header.Depth, c.depth);
   }
 }
 

@@ -138,9 +138,9 @@ TEST(HwlStreamBytes, ColourFileHasThreeTablesThenThreeBlocksAndAFinalHeader) {
   uint8_t head[kHwlHeaderSize];
   std::memcpy(head, stream.Bytes().data(), kHwlHeaderSize);
   UnpackHwlHeader(head, header);
-  EXPECT_EQ(header.Depth, 24);
-  EXPECT_EQ(header.ValueBits[1], 2);
-  for (int c = 0; c < 3; ++c) EXPECT_GT(header.CodeCount[c], 0u) << c;
+  EXPECT_EQ(+header.Depth, 24);
+  EXPECT_EQ(+header.ValueBits[1], 2);
+  for (int c = 0; c < 3; ++c) EXPECT_GT(+header.CodeCount[c], 0u) << c;
   const size_t tables = 3 * 3 * 8;
   size_t expectedSize = kHwlHeaderSize + tables;
   for (int c = 0; c < 3; ++c)
