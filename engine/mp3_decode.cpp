@@ -23,6 +23,7 @@ ssize_t ReadMemory(void* handle, void* buffer, size_t count) {
   auto* file = static_cast<MemoryFile*>(handle);
   const size_t left = file->size - file->position;
   if (count > left) count = left;
+  if (count == 0) return 0;  // an empty file has no data pointer
   std::memcpy(buffer, file->data + file->position, count);
   file->position += count;
   return static_cast<ssize_t>(count);
