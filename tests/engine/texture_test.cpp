@@ -60,8 +60,8 @@ TEST_F(TextureTest, LoadUploadsTheDecodedBgraPixelsAndUploadReplacesTheName) {
     SCOPED_TRACE(testing::Message() << c.components << (c.mipmapped ? " mipmapped" : ""));
     RecordingGl::Install();
     Texture* texture = Texture::Load("picture.hwl", c.components, c.mipmapped);
-    EXPECT_EQ(texture->Header.Width, 8);
-    EXPECT_EQ(texture->Header.Height, 4);
+    EXPECT_EQ(int{texture->Header.Width}, 8);  // copied: the header is packed
+    EXPECT_EQ(int{texture->Header.Height}, 4);
     EXPECT_EQ(texture->Image.Width, 8);
     EXPECT_EQ(texture->Image.Height, 4);
     EXPECT_EQ(texture->Image.Components, c.components);
