@@ -260,7 +260,9 @@ TEST_P(GlowPassTest, CopiesTheBlockAtTheLevelAndAddsItOverTheView) {
 
   const auto copies = RecordingGl::Calls("glCopyTexSubImage2D");
   ASSERT_EQ(copies.size(), 1u);
-  ExpectCallsAt(copies, 0, {{"glCopyTexSubImage2D", {GL_TEXTURE_2D, 0, 0, 0, c.x, 0, 256, 256}}});
+  ExpectCallsAt(
+      copies, 0,
+      {{"glCopyTexSubImage2D", {GL_TEXTURE_2D, 0, 0, 0, static_cast<double>(c.x), 0, 256, 256}}});
 
   // Everything after the copy.
   const size_t from = IndexOf("glCopyTexSubImage2D") + 1;
