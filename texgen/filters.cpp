@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "texgen/operations.h"
 #include "texgen/texgen.h"
@@ -168,9 +169,10 @@ void sculptureLayer(int32_t source, int32_t target) {
 // N(i, 0), divided by (radius + 1)^2. The row wraps, so with L = radius + 1
 // = q * W + m the window covers the row q whole times plus a rest; the sum is
 // then q * R * (L + m) + tri(m), where R is the row total and tri(m) the
-// same triangle sum of half-width m. That keeps the cost at most W per pixel
-// whatever the radius; for L < W it is the direct sum. A negative radius has
-// no weights and copies the source like radius 0.
+// triangle sum of half-width m, itself a box of width m summed over a box of
+// width m. Both boxes slide along the row, so the cost per pixel does not
+// grow with the radius. A negative radius has no weights and copies the
+// source like radius 0.
 void motionBlur(int32_t source, int32_t target, int32_t radius) {
   const uint8_t* s = copyToScratch(source, target);
   if (s == nullptr) return;
@@ -180,19 +182,28 @@ void motionBlur(int32_t source, int32_t target, int32_t radius) {
   const int32_t rest = int32_t(length % LayerWidth);
   const int64_t divisor = length * length;
   const std::size_t stride = rowBytes();
+  std::vector<int64_t> box(
+      static_cast<std::size_t>(LayerWidth));  // box[y] = sum of N(y .. y + rest - 1)
   for (int32_t y = 0; y < LayerHeight; ++y) {
     const uint8_t* row = s + std::size_t(y) * stride;
     uint8_t* dst = out + std::size_t(y) * stride;
     for (int c = 0; c < 3; ++c) {
+      auto n = [&](int32_t x) { return int64_t(row[std::size_t(x & LayerMaskX) * 3 + c]); };
       int64_t rowTotal = 0;
-      for (int32_t x = 0; x < LayerWidth; ++x) rowTotal += row[std::size_t(x) * 3 + c];
-      const int64_t wrapped = whole * rowTotal * (length + rest);
+      for (int32_t x = 0; x < LayerWidth; ++x) rowTotal += n(x);
+      int64_t sum = 0;
+      for (int32_t a = 0; a < rest; ++a) sum += n(a);
       for (int32_t x = 0; x < LayerWidth; ++x) {
-        int64_t sum = wrapped;
-        for (int32_t i = 1 - rest; i < rest; ++i) {
-          sum += int64_t(rest - std::abs(i)) * row[std::size_t((x + i) & LayerMaskX) * 3 + c];
-        }
-        dst[std::size_t(x) * 3 + c] = uint8_t(sum / divisor);
+        box[std::size_t(x)] = sum;
+        sum += n(x + rest) - n(x);
+      }
+      auto boxAt = [&](int32_t x) { return box[std::size_t(x & LayerMaskX)]; };
+      const int64_t wrapped = whole * rowTotal * (length + rest);
+      int64_t tri = 0;  // sum of box[x - b] for b < rest
+      for (int32_t b = 0; b < rest; ++b) tri += boxAt(-b);
+      for (int32_t x = 0; x < LayerWidth; ++x) {
+        dst[std::size_t(x) * 3 + c] = uint8_t((wrapped + tri) / divisor);
+        tri += boxAt(x + 1) - boxAt(x + 1 - rest);
       }
     }
   }

@@ -148,6 +148,17 @@ TEST_F(DistortionTest, NoiseDistortMovesByTheDrawnOffsets) {
   }
 }
 
+TEST_F(DistortionTest, NoiseDistortDrawOf32767IsNoMove) {
+  // From this seed the first draw is exactly 32767: with bits 0 that is the
+  // smallest draw that does not move (32766 would move by -1).
+  const int32_t seed = 0x6BE30000;
+  uint32_t state = uint32_t(seed);
+  ASSERT_EQ(Draw(state), 32767);
+  Coordinates(0);
+  noiseDistort(0, 1, seed, 0);
+  EXPECT_EQ(At(1, 0, 0).r, 0);  // dx = 0, dy from the second draw
+}
+
 TEST_F(DistortionTest, NoiseDistortBitsOutsideTheRangeActAsItsEnds) {
   struct Case {
     int bits, same;
