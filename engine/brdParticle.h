@@ -13,8 +13,8 @@ static_assert(sizeof(Particle) == 56);
 inline constexpr int kMaxParticles = 5000;
 
 struct ParticleBuffer {
-  int32_t Count;                       // particles in use: Items[1..Count]
-  Particle Items[kMaxParticles + 1];   // entry 0 exists and is never used
+  int32_t Count;                      // particles in use: Items[1..Count]
+  Particle Items[kMaxParticles + 1];  // entry 0 exists and is never used
 
   // A zero-filled buffer; more than 5000 is reported ("brdParticle",
   // "Too many Particles initialized").

@@ -28,9 +28,10 @@ struct Texture {
   PixelImage Image;
   GLuint TextureId = 0;
 
-  // Decodes file, uploads it and leaves it bound. A missing or unreadable
-  // file ends the program with a file error; a picture that cannot be a
-  // texture is reported ("brdTexture", "Could not load Texture").
+  // Decodes file, uploads it and leaves it bound. A grey picture is spread
+  // to blue = green = red. A missing or unreadable file ends the program with
+  // a file error; a picture that cannot be a texture is reported
+  // ("brdTexture", "Could not load Texture").
   static Texture* Load(const char* file, int components, bool mipmapped);
   // Replaces the GL texture (new name) with one made from Image.
   void Upload();
@@ -42,6 +43,8 @@ struct DynamicTexture {
   PixelImage Image;
   GLuint TextureId = 0;
 
+  // A zero-filled canvas of four bytes per pixel (whatever components says:
+  // the pixel functions and the GL_RGBA upload read four), uploaded and bound.
   static DynamicTexture* Create(int width, int height, int components, bool mipmapped);
   void Upload();
   // Copies a Width x Height block of the framebuffer at window pixel (x, y),

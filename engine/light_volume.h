@@ -8,8 +8,8 @@
 struct DynamicTexture;
 
 struct LightVolume {
-  float Step[3];          // Direction / LayerCount, refreshed by UpdateStep
-  double Direction[3];    // full extent of the shaft
+  float Step[3];        // Direction / LayerCount, refreshed by UpdateStep
+  double Direction[3];  // full extent of the shaft
   int32_t SparkCount;
   int32_t SparkLength;
   int32_t Spread;
