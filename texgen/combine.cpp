@@ -206,12 +206,14 @@ void randCombineLayers(int32_t sourceA, int32_t sourceB, int32_t target, float w
   const float fa = float(static_cast<long double>(weightA) * 1.5L);
   const float fb = float(static_cast<long double>(weightB) * 1.5L);
   RandomState = RandCombineSeed;
-  // Counts of passes; a negative or NaN weight gives none. The counts are
-  // not capped: a huge weight costs time in proportion, as it says.
+  // Counts of passes; a negative or NaN weight gives none. A weight is a
+  // blend factor around 1; past 64 passes a pixel (a weight above 42.7) the
+  // dissolve has long covered every pixel, and an uncapped count would let a
+  // program file stall the generator for hours, so the count stops there.
   auto passes = [](float f) -> int64_t {
     const long double n = std::nearbyint(pixelCount() * f);
     if (!(n > 0)) return 0;
-    return n < 9.2e18L ? int64_t(n) : INT64_MAX;
+    return int64_t(std::min(n, 64.0L * pixelCount()));
   };
   const int64_t na = passes(fa);
   const int64_t nb = passes(fb);

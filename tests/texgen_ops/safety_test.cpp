@@ -90,5 +90,16 @@ TEST_F(SafetyTest, WithoutLayersEveryOperationDoesNothing) {
   }
 }
 
+// A program file can carry any weight; past 64 passes a pixel the dissolve
+// stops counting, so a huge weight ends, with the result of the cap.
+TEST_F(SafetyTest, RandomDissolveStopsAtItsPassCap) {
+  Noise(0, 3);
+  Noise(1, 4);
+  randCombineLayers(0, 1, 2, 1e9f, 0.5f);
+  const auto huge = SnapshotAll();
+  randCombineLayers(0, 1, 2, 64.0f / 1.5f * 2, 0.5f);
+  EXPECT_EQ(SnapshotAll(), huge);
+}
+
 }  // namespace
 }  // namespace texgen
