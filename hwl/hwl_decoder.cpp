@@ -172,6 +172,7 @@ HwlError CheckHwlHeader(const HwlHeader& header) {
   if (header.Width == 0 || header.Height == 0 || header.Width % block != 0 ||
       header.Height % block != 0)
     return HwlError::Malformed;
+  if (uint32_t{header.Width} * header.Height > kHwlMaxPixels) return HwlError::Malformed;
   return HwlError::None;
 }
 

@@ -230,6 +230,13 @@ TEST_F(HwlFiles, BadFilesAreRefusedBeforeAnythingIsAllocated) {
        HwlError::Malformed},
       {{"height not a multiple of 4", [](HwlHeader& h) { h.Height = 6; }, kWhole},
        HwlError::Malformed},
+      {{"larger than 8192 x 8192",
+        [](HwlHeader& h) {
+          h.Width = 8196;  // decodable if it were allowed: 1.3 GB
+          h.Height = 8196;
+        },
+        kWhole},
+       HwlError::Malformed},
       {{"code count past the end", [](HwlHeader& h) { h.CodeCount[0] = 0xFFFFFFFF; }, kWhole},
        HwlError::ShortRead},
       {{"value count past the end", [](HwlHeader& h) { h.ValueCount[0] = 0xFFFFFFFF; }, kWhole},
