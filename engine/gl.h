@@ -8,6 +8,14 @@
 // there is ever called directly. The entries live in gl_functions.inc.
 #pragma once
 
+// MinGW's <GL/gl.h> includes all of <windows.h> unless these two are known,
+// and the core must not see its macros (CreateWindow, near, far, min...).
+// The values are what <windows.h> gives them.
+#if defined(_WIN32) && !defined(APIENTRY)
+#define APIENTRY __stdcall
+#define WINGDIAPI __declspec(dllimport)
+#endif
+
 #include <GL/gl.h>
 
 #include <functional>
