@@ -34,7 +34,10 @@ namespace {
 
 constexpr int kBaseWidth = 6;
 constexpr int kBaseHeight = 13;
-constexpr int kFontPixels = 11;  // 8 points at 96 dpi
+// 8 points at 96 dpi would be 11 pixels, but the system's sans serif is
+// wider than the template's font: at 10 pixels every text fits the rectangle
+// the template gives it, as it does on the show's home platform.
+constexpr int kFontPixels = 10;
 // A closed drop-down shows one line; the template's height is that of the
 // open list.
 constexpr int kComboClosedUnits = 12;
@@ -140,7 +143,7 @@ class FltkDialog final : public DialogControls {
       case DialogControlKind::StaticLeft:
       case DialogControlKind::StaticCentred: {
         auto* text = new Fl_Box(FL_NO_BOX, x, y, w, h, c.text);
-        text->align(FL_ALIGN_INSIDE | FL_ALIGN_CLIP |
+        text->align(FL_ALIGN_INSIDE |
                     (c.kind == DialogControlKind::StaticLeft ? FL_ALIGN_LEFT : FL_ALIGN_CENTER));
         widget = text;
         break;
@@ -162,14 +165,22 @@ class FltkDialog final : public DialogControls {
     if (c.id != kNoControlId) {
       byId_[c.id] = widget;
       widget->callback(OnControl, this);
-      widget->argument(c.id);
     }
   }
 
+  int IdOf(const Fl_Widget* widget) const {
+    for (const auto& [id, candidate] : byId_) {
+      if (candidate == widget) return id;
+    }
+    return kNoControlId;
+  }
+
+  // user_data carries the dialog, so the id is looked up (ten controls).
   static void OnControl(Fl_Widget* widget, void* self) {
-    const auto id = static_cast<uintptr_t>(widget->argument());
+    auto& dialog = *static_cast<FltkDialog*>(self);
+    const auto id = static_cast<uintptr_t>(dialog.IdOf(widget));
     const uintptr_t wParam = dynamic_cast<Fl_Choice*>(widget) ? (kSelectionChanged << 16) | id : id;
-    StartupDialogProc(*static_cast<FltkDialog*>(self), DialogMessage::Command, wParam);
+    StartupDialogProc(dialog, DialogMessage::Command, wParam);
   }
 
   static void OnWindow(Fl_Widget*, void* self) {

@@ -1,0 +1,331 @@
+#!/usr/bin/env bash
+# show_test.sh CASE: runs the show executable as a person would, on an Xvfb
+# of its own, and checks what the person sees and what the run leaves.
+#
+# Environment (set by CTest): QUILLHAVEN (the executable), CLOSE_WINDOW (the
+# helper that sends WM_DELETE_WINDOW), READ_PIXELS (reads window pixels), FIXTURE (a folder with data/), RC (the
+# dialog template), SHOTS (where screenshots are kept for people to look at).
+#
+# Cases: go_windowed_escape, cancel, close_dialog, fullscreen_800x600,
+# fullscreen_unsupported, close_button, no_display, video_unavailable,
+# window_unavailable.
+set -euo pipefail
+case_name=$1
+: "${QUILLHAVEN:?}" "${CLOSE_WINDOW:?}" "${READ_PIXELS:?}" "${FIXTURE:?}" "${RC:?}" "${SHOTS:?}"
+
+work=$(mktemp -d)
+xvfb_pid=
+show_pid=
+cleanup() {
+  [ -n "$show_pid" ] && kill -CONT "$show_pid" 2>/dev/null && kill "$show_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+mkdir -p "$SHOTS"
+cp -r "$FIXTURE/data" "$work/data"
+
+fail() {
+  echo "FAIL [$case_name]: $*" >&2
+  for f in stdout stderr; do
+    [ -s "$work/show.$f" ] && { echo "--- show $f:" >&2; cat "$work/show.$f" >&2; }
+  done
+  exit 1
+}
+
+# [SECTION] display, process and windows
+
+start_xvfb() {  # WIDTHxHEIGHT; picks a free display number itself
+  local fd_file=$work/display
+  Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$fd_file" 2>"$work/xvfb.log" &
+  xvfb_pid=$!
+  for _ in $(seq 100); do
+    [ -s "$fd_file" ] && break
+    sleep 0.1
+  done
+  [ -s "$fd_file" ] || fail "Xvfb did not start"
+  export DISPLAY=":$(head -n1 "$fd_file")"
+  for _ in $(seq 100); do
+    xdpyinfo >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  fail "Xvfb on $DISPLAY does not answer"
+}
+
+start_show() {  # [VAR=value...] environment for the show
+  (cd "$work" && exec env "$@" "$QUILLHAVEN" >"$work/show.stdout" 2>"$work/show.stderr") &
+  show_pid=$!
+}
+
+# Waits for the show to end; sets exit_status.
+wait_show() {  # timeout seconds
+  for _ in $(seq $(($1 * 10))); do
+    kill -0 "$show_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$show_pid" 2>/dev/null && fail "the show did not end within $1 s"
+  exit_status=0
+  wait "$show_pid" || exit_status=$?
+  show_pid=
+}
+
+window_named() {  # exact name -> id, or nothing
+  xdotool search --name "^$1\$" 2>/dev/null | head -n1 || true
+}
+
+wait_window() {  # name timeout -> sets window
+  window=
+  for _ in $(seq $(($2 * 10))); do
+    window=$(window_named "$1")
+    [ -n "$window" ] && return 0
+    kill -0 "$show_pid" 2>/dev/null || fail "the show ended before a window \"$1\" appeared"
+    sleep 0.1
+  done
+  fail "no window \"$1\" within $2 s"
+}
+
+geometry() {  # window -> "X Y W H" in root coordinates
+  xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+                           /^ *Width:/ {w=$NF} /^ *Height:/ {h=$NF} END {print x, y, w, h}'
+}
+
+pixel() {  # image x y -> "r g b"
+  convert "$1" -crop "1x1+$2+$3" -depth 8 txt:- |
+    sed -n '2s/.*(\([0-9.]*\),\([0-9.]*\),\([0-9.]*\).*/\1 \2 \3/p' | awk '{printf "%d %d %d\n", $1, $2, $3}'
+}
+
+near() {  # "r g b" r g b tolerance
+  local r g b
+  read -r r g b <<<"$1"
+  [ $(((r - $2) ** 2 <= $5 ** 2 && (g - $3) ** 2 <= $5 ** 2 && (b - $4) ** 2 <= $5 ** 2)) = 1 ]
+}
+
+# [SECTION] the dialog, from its template
+
+# Dialog units to pixels as the front end maps them (8-point font at 96 dpi:
+# base 6 x 13), rounded to nearest.
+px() { echo $((($1 * 6 + 2) / 4)); }
+py() { echo $((($1 * 13 + 4) / 8)); }
+
+# Prints "id x y w h text" for each control line of the .rc template.
+rc_controls() {
+  sed -n '/^BEGIN/,/^END/p' "$RC" | grep -E '^ +[A-Z]+ ' | sed -E \
+    -e 's/^ +[A-Z]+ +"([^"]*)", *(-?[0-9]+), *([0-9]+), *([0-9]+), *([0-9]+), *([0-9]+).*/\2 \3 \4 \5 \6 \1/' \
+    -e 's/^ +[A-Z]+ +(-?[0-9]+), *([0-9]+), *([0-9]+), *([0-9]+), *([0-9]+).*/\1 \2 \3 \4 \5 /'
+}
+
+dialog_x=0
+dialog_y=0
+wait_dialog() {
+  wait_window Config 20
+  dialog=$window
+  local w h
+  read -r dialog_x dialog_y w h < <(geometry "$dialog")
+  [ "$w x $h" = "$(px 142) x $(py 143)" ] || fail "dialog is $w x $h pixels"
+  sleep 0.5  # first paint
+}
+
+click_control() {  # control id
+  local id x y w h
+  while read -r id x y w h _; do
+    if [ "$id" = "$1" ]; then
+      # Left part of the control: on a check box that is the box itself.
+      local cx=$((dialog_x + $(px "$x") + 6)) cy=$((dialog_y + $(py "$y") + $(py "$h") / 2))
+      [ "$1" -ge 90 ] && cx=$((dialog_x + $(px "$x") + $(px "$w") / 2))
+      xdotool mousemove "$cx" "$cy" click 1
+      # After Go! the caller watches the show start; other clicks settle.
+      [ "$1" = 99 ] || sleep 0.3
+      return
+    fi
+  done < <(rc_controls)
+  fail "no control $1 in the template"
+}
+
+# One line of small unsmoothed dialog text read back: enlarged, softened and
+# cut to black and white, the form the reader gets right. Sets read_back.
+ocr() {  # image crop
+  convert "$1" -crop "$2" +repage -colorspace Gray -scale 600% -blur 0x3 -threshold 60% \
+    -bordercolor white -border 30 "$work/ocr.png"
+  read_back=$(tesseract "$work/ocr.png" - --psm 7 2>/dev/null | head -n1)
+}
+
+# What is compared of a text: blanks collapse in reading, and at this size
+# case is unsure and '!', 'l', '1', 'i' and '|' are one stroke.
+ocr_form() { echo "$1" | tr -s ' ' | tr 'A-Z' 'a-z' | tr '!1i|' 'llll'; }
+
+# Reads each text of the template back from the screen at its place.
+check_dialog_texts() {
+  local shot=$SHOTS/dialog.png
+  import -window root -crop "$(px 142)x$(py 143)+$dialog_x+$dialog_y" +repage "$shot"
+  local id x y w h text read_back seen=0
+  while read -r id x y w h text; do
+    [ -n "$text" ] || continue
+    # One text line from the control's top (a group box's label sits on its
+    # frame); a push button's inside, without its frame.
+    local crop="$(px "$w")x$(py 10)+$(px "$x")+$(py "$y")"
+    [ "$id" = 98 ] || [ "$id" = 99 ] &&
+      crop="$(($(px "$w") - 8))x$(($(py "$h") - 8))+$(($(px "$x") + 4))+$(($(py "$y") + 4))"
+    ocr "$shot" "$crop"
+    [[ "$(ocr_form "$read_back")" == *"$(ocr_form "$text")"* ]] ||
+      fail "control $id: expected \"$text\" at $x,$y, read \"$read_back\""
+    seen=$((seen + 1))
+  done < <(rc_controls)
+  [ "$seen" -ge 9 ] || fail "only $seen texts in the template"
+  # The combo box shows its selected entry.
+  ocr "$shot" "$(($(px 80) - 20))x$(($(py 12) - 4))+$(($(px 55) + 2))+$(($(py 20) + 2))"
+  [[ "$(ocr_form "$read_back")" == *"$(ocr_form "800 x 600")"* ]] ||
+    fail "combo box shows \"$read_back\""
+}
+
+# [SECTION] the show window
+
+# Call right after "Go!". Steps the show in short bursts, looking at the
+# screen while it is stopped, until the show window shows a loading frame:
+# the fixture's flat loading colour with the white bar over it. Stopping the
+# process between bursts makes this independent of how fast loading runs.
+# Sets window to the show window.
+catch_loading_frame() {
+  local x y w h half cy picture bar
+  window=
+  for _ in $(seq 3000); do
+    kill -STOP "$show_pid" 2>/dev/null || fail "the show ended before a loading frame was seen"
+    if [ -z "$window" ]; then
+      window=$(window_named Quillhaven)
+      # The picture's middle and the bar's left end from the loading screen's
+      # geometry: at distance 4 with a 45 degree field of view one unit is
+      # h / 1.657 / 2 pixels; the bar is one unit below the centre, from x = -1.
+      [ -n "$window" ] && read -r x y w h < <(geometry "$window") &&
+        half=$((h * 1000 / 1657 / 2)) cy=$((h / 2))
+    fi
+    if [ -n "$window" ] && { read -r picture; read -r bar; } < <("$READ_PIXELS" "$window" \
+        $((w / 2)) $((cy + h * 45 / 600)) $((w / 2 - half + 8)) $((cy + half)) 2>/dev/null) &&
+        near "$picture" 40 200 60 24 && near "$bar" 255 255 255 8; then
+      import -window root -crop "${w}x$h+$x+$y" +repage "$SHOTS/loading-$case_name.png"
+      kill -CONT "$show_pid"
+      return 0
+    fi
+    kill -CONT "$show_pid"
+    sleep 0.002
+  done
+  fail "no loading frame seen"
+}
+
+press_escape() {  # window
+  local x y w h
+  read -r x y w h < <(geometry "$1")
+  xdotool mousemove $((x + w / 2)) $((y + h / 2)) key Escape
+}
+
+expect_clean_end() {
+  wait_show 30
+  [ "$exit_status" = 0 ] || fail "exit status $exit_status, expected 0"
+  [ ! -e "$work/error.txt" ] || fail "error.txt written: $(cat "$work/error.txt")"
+}
+
+expect_report() {  # module message
+  wait_show 30
+  [ "$exit_status" = 1 ] || fail "exit status $exit_status, expected 1"
+  [ -e "$work/error.txt" ] || fail "no error.txt"
+  printf 'Sorry, but the following module had something to say:\r\n\r\n%s\r\n%s\r\n' "$1" "$2" \
+    >"$work/expected.txt"
+  cmp -s "$work/error.txt" "$work/expected.txt" ||
+    fail "error.txt is: $(od -c "$work/error.txt" | head -n 8)"
+  grep -qxF "$2" "$work/show.stderr" || fail "standard error lacks \"$2\""
+}
+
+expect_no_show_window() {
+  [ -z "$(window_named Quillhaven)" ] || fail "a show window was opened"
+}
+
+# [SECTION] cases
+
+case "$case_name" in
+  go_windowed_escape)
+    start_xvfb 1024x768
+    start_show
+    wait_dialog
+    check_dialog_texts
+    click_control 71  # Fullscreen off
+    click_control 73  # Music off: no sound device needed
+    click_control 99
+    catch_loading_frame
+    read -r _ _ w h < <(geometry "$window")
+    [ "$w x $h" = "800 x 600" ] || fail "show window is $w x $h"
+    [ -z "$(window_named Config)" ] || fail "the dialog is still there"
+    sleep 1  # a few show frames
+    press_escape "$window"
+    expect_clean_end
+    ;;
+  cancel | close_dialog)
+    start_xvfb 1024x768
+    start_show
+    wait_dialog
+    if [ "$case_name" = cancel ]; then
+      click_control 98
+    else
+      "$CLOSE_WINDOW" "$dialog" || fail "could not send the close message"
+    fi
+    expect_clean_end
+    expect_no_show_window
+    ;;
+  fullscreen_800x600)
+    start_xvfb 800x600
+    start_show
+    wait_dialog
+    click_control 73
+    click_control 99
+    catch_loading_frame
+    read -r x y w h < <(geometry "$window")
+    [ "$x $y $w $h" = "0 0 800 600" ] || fail "fullscreen window at $x,$y size $w x $h"
+    press_escape "$window"
+    expect_clean_end
+    ;;
+  fullscreen_unsupported)
+    start_xvfb 1024x768
+    start_show
+    wait_dialog
+    click_control 73
+    click_control 99  # fullscreen 800 x 600 on a 1024 x 768 screen
+    expect_report brdWinAPI "Screen resolution is not supported by your gfx card!"
+    expect_no_show_window
+    ;;
+  close_button)
+    start_xvfb 1024x768
+    start_show
+    wait_dialog
+    click_control 71
+    click_control 73
+    click_control 99
+    catch_loading_frame
+    sleep 1  # a few show frames
+    "$CLOSE_WINDOW" "$window" || fail "could not send the close message"
+    expect_clean_end
+    ;;
+  no_display)
+    unset DISPLAY
+    start_show
+    expect_report "Startup Dialog" 'Can`t create startup dialog'
+    ;;
+  video_unavailable | window_unavailable)
+    # SDL stands in for the window steps: a video driver that does not exist
+    # fails to start; the dummy driver starts but has no GL windows.
+    start_xvfb 1024x768
+    if [ "$case_name" = video_unavailable ]; then
+      start_show SDL_VIDEODRIVER=no-such-driver
+      message="Could not register brdWindow!"
+    else
+      start_show SDL_VIDEODRIVER=dummy
+      message="Could not create brdWindow!"
+    fi
+    wait_dialog
+    click_control 71
+    click_control 73
+    click_control 99
+    expect_report brdWinAPI "$message"
+    ;;
+  *)
+    echo "unknown case $case_name" >&2
+    exit 2
+    ;;
+esac
+echo "ok [$case_name]"
