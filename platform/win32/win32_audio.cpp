@@ -6,10 +6,10 @@
 // and queues it again. So the source is pulled at the pace the device
 // consumes, and the frames it has handed over lead what is heard by at most
 // the queue: kBuffers x kBufferFrames, about 93 ms at 44100 Hz.
-// clang-format off: mmsystem.h needs windows.h, which the backend's header brings
-#include <mmsystem.h>
-
+// mmsystem.h needs windows.h, which the backend's header brings.
+// clang-format off
 #include "platform/win32/win32_platform.h"
+#include <mmsystem.h>
 // clang-format on
 
 #include <atomic>

@@ -19,8 +19,9 @@
 //
 // Limits: the whole file is read and decoded in memory; free-format
 // bitrates and MPEG layers I and II are not MP3 here.
+// mmreg.h and msacm.h need windows.h first.
+// clang-format off
 #include <windows.h>
-// clang-format off: mmreg.h and msacm.h need windows.h first
 #include <mmreg.h>
 #include <msacm.h>
 // clang-format on
