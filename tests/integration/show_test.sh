@@ -13,6 +13,10 @@ set -euo pipefail
 case_name=$1
 : "${QUILLHAVEN:?}" "${CLOSE_WINDOW:?}" "${READ_PIXELS:?}" "${FIXTURE:?}" "${RC:?}" "${SHOTS:?}"
 
+for tool in Xvfb xdotool xwininfo xdpyinfo import convert tesseract; do
+  command -v "$tool" >/dev/null || { echo "FAIL [$case_name]: $tool is not installed" >&2; exit 1; }
+done
+
 work=$(mktemp -d)
 xvfb_pid=
 show_pid=
@@ -27,6 +31,11 @@ cp -r "$FIXTURE/data" "$work/data"
 
 fail() {
   echo "FAIL [$case_name]: $*" >&2
+  if [ -n "$show_pid" ] && ! kill -0 "$show_pid" 2>/dev/null; then
+    local status=0
+    wait "$show_pid" || status=$?
+    echo "the show ended with status $status" >&2
+  fi
   for f in stdout stderr; do
     [ -s "$work/show.$f" ] && { echo "--- show $f:" >&2; cat "$work/show.$f" >&2; }
   done
