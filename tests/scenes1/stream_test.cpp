@@ -98,8 +98,8 @@ TEST_P(StreamFlightTest, AfterSwapMovesOrRespawns) {
   for (const StreamSpec& s : kSpecs) {
     for (int i = 1; i <= s.count; ++i) (*s.buffer)->Items[i].BirthMs = c.ms;
   }
-  const StreamSpec& spec = kSpecs[c.stream];
-  Particle& p = (*spec.buffer)->Items[7];
+  const StreamSpec& stream = kSpecs[c.stream];
+  Particle& p = (*stream.buffer)->Items[7];
   p.BirthMs = c.birth;
   p.Slots[1] = 0.25f;
   p.Slots[4] = 0.03f;
@@ -108,7 +108,7 @@ TEST_P(StreamFlightTest, AfterSwapMovesOrRespawns) {
 
   SeedRandom(kSeed);
   Spawned v{0.25f, 0, 0.03f, 0};
-  if (c.respawns) v = DrawSpawn(spec);
+  if (c.respawns) v = DrawSpawn(stream);
   const int probe = RandomInt(1 << 30);
   SeedRandom(kSeed);
   StreamAfterSwap();
@@ -179,9 +179,9 @@ class StreamStripTest : public SceneWorld, public ::testing::WithParamInterface<
 
 TEST_P(StreamStripTest, DrawsEachStripWithItsAlphaWindowAndShear) {
   const StripCase& c = GetParam();
-  const StreamSpec& spec = kSpecs[c.stream];
+  const StreamSpec& stream = kSpecs[c.stream];
   const int index = 5;
-  float* v = (*spec.buffer)->Items[index].Slots;
+  float* v = (*stream.buffer)->Items[index].Slots;
   v[0] = c.x, v[1] = c.y, v[2] = c.z, v[3] = c.sx, v[4] = c.sy, v[5] = c.sz;
   Spectrum[5] = c.bass;
   SceneOffset[2] = -4;
