@@ -1,0 +1,110 @@
+// What the capture tool says when it is asked for something it cannot do.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/capture/capture_harness.h"
+
+namespace {
+
+struct BadOptions {
+  std::vector<std::string> arguments;
+  const char* message;  // part of the one-line complaint
+};
+
+class BadOptionsTest : public testing::TestWithParam<BadOptions> {};
+
+// Refused before anything is loaded: status 2, the complaint and a pointer to
+// --help.
+TEST_P(BadOptionsTest, RefusedWithAClearMessage) {
+  std::vector<std::string> arguments = GetParam().arguments;
+  arguments.insert(arguments.end(), {"--quiet"});
+  const RunResult run = RunCapture(arguments);
+  EXPECT_EQ(run.status, 2) << run.errors;
+  EXPECT_NE(run.errors.find(GetParam().message), std::string::npos) << run.errors;
+  EXPECT_NE(run.errors.find("--help"), std::string::npos) << run.errors;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BadOptionsTest,
+    testing::Values(
+        BadOptions{{"--size", "800x601"}, "--size 800x601: expected 640x480, 800x600"},
+        BadOptions{{"--size", "320x240"}, "--size 320x240"},
+        BadOptions{{"--size"}, "--size needs a value"},
+        BadOptions{{"--fps", "0"}, "--fps 0: expected a whole number from 1 to 1000"},
+        BadOptions{{"--fps", "1001"}, "--fps 1001"}, BadOptions{{"--fps", "30fps"}, "--fps 30fps"},
+        BadOptions{{"--seed", "-1"}, "--seed -1"},
+        BadOptions{{"--from", "-5"}, "--from -5: expected milliseconds from 0 to 155120"},
+        BadOptions{{"--to", "155121"}, "--to 155121"},
+        BadOptions{{"--from", "2000", "--to", "2000"}, "--to 2000 must lie after --from 2000"},
+        BadOptions{{"--fps", "1", "--from", "100", "--to", "900"}, "no frame at 1 fps falls in"},
+        BadOptions{{"--fixed", "--random"}, "--fixed and --random exclude each other"},
+        BadOptions{{"--at", "1000"}, "--at and --png go together"},
+        BadOptions{{"--png", "x.png"}, "--at and --png go together"},
+        BadOptions{{"--at", "1000", "--png", "x.png", "--from", "500"}, "--at takes no --from"},
+        BadOptions{{"--frames", "dir", "-o", "x.mp4"}, "choose one output"},
+        BadOptions{{"--play"}, "unknown option --play"}));
+
+TEST(CaptureHelp, DescribesEveryOptionAndExitsCleanly) {
+  const RunResult run = RunCapture({"--help"});
+  EXPECT_EQ(run.status, 0);
+  for (const char* option : {"--size", "--fixed", "--random", "--seed", "--fps", "--from", "--to",
+                             "--output", "--frames", "--at", "--png"}) {
+    EXPECT_NE(run.output.find(option), std::string::npos) << option;
+  }
+}
+
+// Failures of the world around the tool: status 1 and a message that says
+// what to do, and no video left behind.
+TEST(CaptureFailures, FfmpegMissingIsReportedBeforeRendering) {
+  const std::string folder = WorkFolder("no-ffmpeg");
+  const std::string video = folder + "/show.mp4";
+  const RunResult run = RunCapture({"--quiet", "--to", "100", "-o", video}, folder);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.errors.find("ffmpeg not found; install the ffmpeg package"), std::string::npos)
+      << run.errors;
+  EXPECT_FALSE(std::filesystem::exists(video));
+}
+
+TEST(CaptureFailures, FfmpegThatFailsGivesItsStatusAndNoVideo) {
+  const std::string folder = WorkFolder("failing-ffmpeg");
+  const std::string fake = folder + "/ffmpeg";
+  {
+    std::ofstream script(fake);
+    script << "#!/bin/sh\necho 'encoder refuses' >&2\nexit 3\n";
+  }
+  std::filesystem::permissions(fake, std::filesystem::perms::owner_all);
+  const std::string video = folder + "/show.mp4";
+  const RunResult run =
+      RunCapture({"--quiet", "--size", "640x480", "--to", "500", "-o", video}, folder);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.errors.find("ffmpeg failed with exit status 3"), std::string::npos) << run.errors;
+  EXPECT_NE(run.errors.find("encoder refuses"), std::string::npos) << run.errors;
+  EXPECT_FALSE(std::filesystem::exists(video));
+}
+
+struct UnwritableOutput {
+  std::vector<std::string> arguments;
+  const char* message;
+};
+
+class UnwritableOutputTest : public testing::TestWithParam<UnwritableOutput> {};
+
+TEST_P(UnwritableOutputTest, ReportedBeforeRendering) {
+  const RunResult run = RunCapture(GetParam().arguments);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.errors.find(GetParam().message), std::string::npos) << run.errors;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UnwritableOutputTest,
+    testing::Values(
+        UnwritableOutput{{"-o", "no-such-folder/show.mp4"},
+                         "cannot write no-such-folder/show.mp4: No such file or directory"},
+        UnwritableOutput{{"--frames", "no-such-folder/frames"},
+                         "cannot write no-such-folder/frames: No such file or directory"},
+        UnwritableOutput{{"--frames", "README.md"}, "cannot write README.md: not a folder"},
+        UnwritableOutput{{"--at", "0", "--png", "data"}, "cannot write data: Is a directory"}));
+
+}  // namespace

@@ -1,0 +1,119 @@
+// The MP4: its streams, frame count and duration follow the options, and the
+// whole show comes out with every scene of the fixed schedule visible.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "tests/capture/capture_harness.h"
+
+namespace {
+
+// One AAC frame: the audio stream may end up to this much past the video.
+constexpr double kAacFrameSeconds = 1024.0 / 44100.0;
+
+struct VideoCase {
+  const char* name;
+  std::vector<std::string> options;
+  int width, height, fps;
+  int frames;  // frames n with from <= Trunc(n * 1000 / fps) < to
+};
+
+class VideoTest : public testing::TestWithParam<VideoCase> {};
+
+TEST_P(VideoTest, StreamsFrameCountAndDurationFollowTheOptions) {
+  const VideoCase& c = GetParam();
+  const std::string video = WorkFolder(std::string("video-") + c.name) + "/show.mp4";
+  std::vector<std::string> arguments = c.options;
+  arguments.insert(arguments.end(), {"--quiet", "--fixed", "-o", video});
+  const RunResult run = RunCapture(arguments);
+  ASSERT_EQ(run.status, 0) << run.errors;
+
+  const double seconds = static_cast<double>(c.frames) / c.fps;
+  auto picture = Probe(video, "v:0");
+  EXPECT_EQ(picture["codec_name"], "h264");
+  EXPECT_EQ(picture["width"], std::to_string(c.width));
+  EXPECT_EQ(picture["height"], std::to_string(c.height));
+  EXPECT_EQ(picture["r_frame_rate"], std::to_string(c.fps) + "/1");
+  EXPECT_EQ(picture["nb_read_frames"], std::to_string(c.frames));
+  EXPECT_NEAR(std::stod(picture["duration"]), seconds, 0.001);
+
+  auto sound = Probe(video, "a:0");
+  EXPECT_EQ(sound["codec_name"], "aac");
+  EXPECT_EQ(sound["sample_rate"], "44100");
+  EXPECT_EQ(sound["channels"], "2");
+  EXPECT_NEAR(std::stod(sound["duration"]), seconds, kAacFrameSeconds);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, VideoTest,
+    testing::Values(
+        VideoCase{
+            "two_seconds", {"--size", "640x480", "--fps", "30", "--to", "2000"}, 640, 480, 30, 60},
+        // 1000 <= 40n < 1500: frames 25..37.
+        VideoCase{"cut",
+                  {"--size", "640x480", "--fps", "25", "--from", "1000", "--to", "1500"},
+                  640,
+                  480,
+                  25,
+                  13},
+        VideoCase{"default_size_and_rate", {"--to", "500"}, 800, 600, 60, 30}),
+    [](const testing::TestParamInfo<VideoCase>& info) { return info.param.name; });
+
+// A moment inside each segment of the fixed schedule, with the scene it
+// shows. The greetings and the credits run in two segments each with the same
+// scene; a picture is compared with the nearest segments of other scenes.
+struct SceneMoment {
+  int ms;  // a multiple of 100: a frame of the 10 fps capture
+  const char* scene;
+};
+
+constexpr SceneMoment kMoments[] = {
+    {10000, "opening"},    {22700, "tube"},     {26100, "swarm"},    {32200, "stream"},
+    {42300, "mosaic"},     {50800, "flyover"},  {59400, "swarm"},    {69600, "plasma"},
+    {77800, "tube"},       {87100, "blob"},     {93900, "swarm"},    {98100, "beams"},
+    {104900, "swarm"},     {111800, "flyover"}, {118600, "plasma"},  {126000, "greetings"},
+    {133200, "greetings"}, {141100, "credits"}, {150500, "credits"},
+};
+
+// Not blank: the grey levels spread at least this much (0..255).
+constexpr double kMinSpread = 10.0;
+// Another scene: at least this mean difference per channel (0..255); the
+// closest neighbours measured here differ by over 30.
+constexpr double kMinSceneDifference = 8.0;
+
+// The whole show at a low frame rate: 10 fps still gives every scene's setup
+// a frame, since each setup occupies 101 consecutive milliseconds.
+TEST(WholeShowVideo, EndsWithTheShowAndShowsEveryScene) {
+  const std::string video = WorkFolder("whole-show") + "/show.mp4";
+  const RunResult run =
+      RunCapture({"--quiet", "--fixed", "--size", "640x480", "--fps", "10", "-o", video});
+  ASSERT_EQ(run.status, 0) << run.errors;
+
+  // The show stops after the first frame at or past 155120 ms: frame 1552.
+  auto picture = Probe(video, "v:0");
+  EXPECT_EQ(picture["nb_read_frames"], "1553");
+  EXPECT_NEAR(std::stod(picture["duration"]), 155.3, 0.001);
+  auto sound = Probe(video, "a:0");
+  EXPECT_NEAR(std::stod(sound["duration"]), 155.3, kAacFrameSeconds);
+
+  std::vector<Picture> stills(std::size(kMoments));
+  for (size_t i = 0; i < std::size(kMoments); ++i) {
+    ASSERT_TRUE(VideoFrame(video, kMoments[i].ms / 1000.0, 640, 480, stills[i])) << kMoments[i].ms;
+    EXPECT_GT(GreySpread(stills[i]), kMinSpread) << "blank at " << kMoments[i].ms;
+  }
+  for (size_t i = 0; i < std::size(kMoments); ++i) {
+    for (int step : {-1, 1}) {
+      size_t j = i;
+      do j += step;
+      while (j < std::size(kMoments) &&
+             std::string(kMoments[j].scene) == std::string(kMoments[i].scene));
+      if (j >= std::size(kMoments)) continue;
+      EXPECT_GT(MeanDifference(stills[i], stills[j]), kMinSceneDifference)
+          << kMoments[i].scene << " at " << kMoments[i].ms << " against " << kMoments[j].scene
+          << " at " << kMoments[j].ms;
+    }
+  }
+}
+
+}  // namespace
