@@ -3,6 +3,7 @@
 // Each measurement runs in a fresh child process, so that the untuned case
 // sees glibc's allocator exactly as a program that never called mallopt.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,16 +41,28 @@ void DrawFrame(int frame) {
   gl.End();
 }
 
-// In the child: opens the window, draws, returns frames per second or a
-// negative value when the window or GL could not be had.
-double RunFrames(bool tuned) {
+struct FrameRate {
+  double fps = -3;            // negative: no window or GL
+  double faultsPerFrame = 0;  // minor page faults: memory handed back and mapped again
+};
+
+long MinorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
+// In the child: opens the window and draws.
+FrameRate RunFrames(bool tuned) {
   if (tuned) TuneAllocatorForSoftwareGl();
   SdlPlatform platform;
   SetPlatform(&platform);
   if (platform.OpenWindow({"window bench", kWidth, kHeight, 32, false}) != WindowFailure::None) {
-    return -1;
+    return {-1, 0};
   }
-  if (LoadGlFunctions([&](const char* name) { return platform.GlProcAddress(name); })) return -2;
+  if (LoadGlFunctions([&](const char* name) { return platform.GlProcAddress(name); })) {
+    return {-2, 0};
+  }
   gl.Viewport(0, 0, kWidth, kHeight);
   gl.MatrixMode(GL_PROJECTION);
   gl.LoadIdentity();
@@ -63,6 +76,7 @@ double RunFrames(bool tuned) {
     platform.SwapBuffers();
   }
   gl.Finish();
+  const long faultsBefore = MinorFaults();
   const auto start = std::chrono::steady_clock::now();
   for (int frame = 0; frame < kMeasuredFrames; ++frame) {
     platform.PumpMessage();
@@ -71,8 +85,9 @@ double RunFrames(bool tuned) {
   }
   gl.Finish();
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+  const long faults = MinorFaults() - faultsBefore;
   platform.CloseWindow();
-  return kMeasuredFrames / elapsed.count();
+  return {kMeasuredFrames / elapsed.count(), static_cast<double>(faults) / kMeasuredFrames};
 }
 
 void BM_BusyFrame(benchmark::State& state) {
@@ -81,7 +96,7 @@ void BM_BusyFrame(benchmark::State& state) {
     state.SkipWithError("no X display: run under xvfb-run");
     return;
   }
-  double fpsSum = 0;
+  double fpsSum = 0, faultsSum = 0;
   for (auto _ : state) {
     int channel[2];
     if (pipe(channel) != 0) {
@@ -91,24 +106,27 @@ void BM_BusyFrame(benchmark::State& state) {
     const pid_t child = fork();
     if (child == 0) {
       close(channel[0]);
-      const double fps = RunFrames(tuned);
-      const bool sent = write(channel[1], &fps, sizeof fps) == sizeof fps;
+      const FrameRate rate = RunFrames(tuned);
+      const bool sent = write(channel[1], &rate, sizeof rate) == sizeof rate;
       _exit(sent ? 0 : 1);
     }
     close(channel[1]);
-    double fps = -3;
-    const bool received = read(channel[0], &fps, sizeof fps) == sizeof fps;
+    FrameRate rate;
+    const bool received = read(channel[0], &rate, sizeof rate) == sizeof rate;
     close(channel[0]);
     int status = 0;
     waitpid(child, &status, 0);
-    if (!received || fps <= 0) {
+    if (!received || rate.fps <= 0) {
       state.SkipWithError("the child could not open a GL window");
       return;
     }
-    state.SetIterationTime(1.0 / fps);  // time per frame
-    fpsSum += fps;
+    state.SetIterationTime(1.0 / rate.fps);  // time per frame
+    fpsSum += rate.fps;
+    faultsSum += rate.faultsPerFrame;
   }
-  state.counters["fps"] = fpsSum / static_cast<double>(state.iterations());
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["fps"] = fpsSum / runs;
+  state.counters["faults/frame"] = faultsSum / runs;
 }
 
 BENCHMARK(BM_BusyFrame)
