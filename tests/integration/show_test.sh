@@ -3,8 +3,9 @@
 # of its own, and checks what the person sees and what the run leaves.
 #
 # Environment (set by CTest): QUILLHAVEN (the executable), CLOSE_WINDOW (the
-# helper that sends WM_DELETE_WINDOW), READ_PIXELS (reads window pixels), FIXTURE (a folder with data/), RC (the
-# dialog template), SHOTS (where screenshots are kept for people to look at).
+# helper that sends WM_DELETE_WINDOW), READ_PIXELS (reads window pixels),
+# FIXTURE (a folder with data/), RC (the dialog template), SHOTS (where
+# screenshots are kept for people to look at).
 #
 # Cases: go_windowed_escape, cancel, close_dialog, fullscreen_800x600,
 # fullscreen_unsupported, close_button, no_display, video_unavailable,
@@ -22,7 +23,8 @@ xvfb_pid=
 show_pid=
 cleanup() {
   [ -n "$show_pid" ] && kill -CONT "$show_pid" 2>/dev/null && kill "$show_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  # Waiting lets the server give up its display number before the next test.
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -36,29 +38,49 @@ fail() {
     wait "$show_pid" || status=$?
     echo "the show ended with status $status" >&2
   fi
-  for f in stdout stderr; do
-    [ -s "$work/show.$f" ] && { echo "--- show $f:" >&2; cat "$work/show.$f" >&2; }
+  if [ -n "${DISPLAY:-}" ] && [ -n "$xvfb_pid" ]; then
+    echo "--- Xvfb on $DISPLAY: $(kill -0 "$xvfb_pid" 2>/dev/null && echo running || echo gone)," \
+      "$(xdpyinfo >/dev/null 2>&1 && echo answering || echo not answering)" >&2
+  fi
+  for f in show.stdout show.stderr error.txt xvfb.log; do
+    [ -s "$work/$f" ] && { echo "--- $f:" >&2; cat "$work/$f" >&2; }
   done
   exit 1
 }
 
 # [SECTION] display, process and windows
 
-start_xvfb() {  # WIDTHxHEIGHT; picks a free display number itself
-  local fd_file=$work/display
-  Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$fd_file" 2>"$work/xvfb.log" &
-  xvfb_pid=$!
-  for _ in $(seq 100); do
-    [ -s "$fd_file" ] && break
-    sleep 0.1
+# Starts an Xvfb of WIDTHxHEIGHT on a display number it picks itself. It
+# must not reset when its last client leaves (the probe below is one): while
+# it resets it refuses connections, and the show would find no display. A
+# server that another test is just shutting down can still hold the number
+# it chose; then ours cannot listen and exits, and it is started again.
+start_xvfb() {
+  local fd_file=$work/display attempt
+  for attempt in 1 2 3 4 5; do
+    : >"$fd_file"
+    Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp -noreset 3>"$fd_file" 2>"$work/xvfb.log" &
+    xvfb_pid=$!
+    for _ in $(seq 100); do
+      [ -s "$fd_file" ] && break
+      kill -0 "$xvfb_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    if [ -s "$fd_file" ]; then
+      export DISPLAY=":$(head -n1 "$fd_file")"
+      for _ in $(seq 50); do
+        xdpyinfo >/dev/null 2>&1 && break
+        sleep 0.1
+      done
+      sleep 0.3
+      # Still ours and answering: a clash shows as our server gone by now.
+      kill -0 "$xvfb_pid" 2>/dev/null && xdpyinfo >/dev/null 2>&1 && return 0
+    fi
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+    sleep 0.5
   done
-  [ -s "$fd_file" ] || fail "Xvfb did not start"
-  export DISPLAY=":$(head -n1 "$fd_file")"
-  for _ in $(seq 100); do
-    xdpyinfo >/dev/null 2>&1 && return 0
-    sleep 0.1
-  done
-  fail "Xvfb on $DISPLAY does not answer"
+  fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 }
 
 start_show() {  # [VAR=value...] environment for the show
@@ -96,11 +118,6 @@ wait_window() {  # name timeout -> sets window
 geometry() {  # window -> "X Y W H" in root coordinates
   xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
                            /^ *Width:/ {w=$NF} /^ *Height:/ {h=$NF} END {print x, y, w, h}'
-}
-
-pixel() {  # image x y -> "r g b"
-  convert "$1" -crop "1x1+$2+$3" -depth 8 txt:- |
-    sed -n '2s/.*(\([0-9.]*\),\([0-9.]*\),\([0-9.]*\).*/\1 \2 \3/p' | awk '{printf "%d %d %d\n", $1, $2, $3}'
 }
 
 near() {  # "r g b" r g b tolerance
@@ -186,6 +203,21 @@ check_dialog_texts() {
     fail "combo box shows \"$read_back\""
 }
 
+# The check boxes' visible states, "on" or "off" in template order: the
+# middle of a checked box is dark with its mark, an empty one light.
+check_box_states() {
+  local shot=$work/boxes.png id x y w h states=()
+  import -window root -crop "$(px 142)x$(py 143)+$dialog_x+$dialog_y" +repage "$shot"
+  while read -r id x y w h _; do
+    case "$id" in 71 | 72 | 73 | 74) ;; *) continue ;; esac
+    local mean
+    mean=$(convert "$shot" -crop "6x6+$(($(px "$x") + 3))+$(($(py "$y") + $(py "$h") / 2 - 3))" \
+      -colorspace Gray -format '%[fx:int(100*mean)]' info:)
+    if [ "$mean" -lt 75 ]; then states+=(on); else states+=(off); fi
+  done < <(rc_controls)
+  echo "${states[*]}"
+}
+
 # [SECTION] the show window
 
 # Call right after "Go!". Steps the show in short bursts, looking at the
@@ -254,8 +286,12 @@ case "$case_name" in
     start_show
     wait_dialog
     check_dialog_texts
+    states=$(check_box_states)
+    [ "$states" = "on on on on" ] || fail "boxes at start: $states"
     click_control 71  # Fullscreen off
     click_control 73  # Music off: no sound device needed
+    states=$(check_box_states)
+    [ "$states" = "off on off on" ] || fail "boxes after clicks: $states"
     click_control 99
     catch_loading_frame
     read -r _ _ w h < <(geometry "$window")
