@@ -1,5 +1,10 @@
 // The Linux backend: SDL2 window and GL context, FLTK startup dialog, SDL2
-// audio. The window, dialog and audio parts live in their own files.
+// audio. The window, dialog and audio parts live in their own files:
+//   sdl_window.cpp  OpenWindow, GlProcAddress, PumpMessage (the window
+//                   procedure), SwapBuffers, CloseWindow, TickCount
+//   sdl_dialog.cpp  ShowStartupDialog
+//   sdl_audio.cpp   OpenAudioDevice
+// One SdlPlatform per process, created in main and alive until it returns.
 #pragma once
 
 #include <SDL.h>
@@ -11,7 +16,7 @@ class SdlPlatform final : public Platform {
   SdlPlatform();
   ~SdlPlatform() override;
 
-  int ShowStartupDialog() override;                               // sdl_dialog.cpp
+  int ShowStartupDialog() override;                                 // sdl_dialog.cpp
   WindowFailure OpenWindow(const WindowRequest& request) override;  // sdl_window.cpp
   void* GlProcAddress(const char* name) override;
   void PumpMessage() override;
@@ -24,7 +29,7 @@ class SdlPlatform final : public Platform {
  private:
   SDL_Window* window_ = nullptr;
   SDL_GLContext context_ = nullptr;
-  void* libGl_ = nullptr;
+  void* libGl_ = nullptr;  // dlopen handles; entry points are looked up here
   void* libGlu_ = nullptr;
   bool fullscreen_ = false;
 };
