@@ -1,0 +1,52 @@
+// The waveOut output pulls from its source on a thread of its own, in whole
+// buffers, and stops pulling once destroyed. Needs a sound device; on a
+// machine without one the open fails and the test says so.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "platform/win32/win32_platform.h"
+
+namespace {
+
+class CountingSource final : public AudioSource {
+ public:
+  void Render(int16_t* frames, int frameCount) override {
+    if (std::this_thread::get_id() == mainThread) onMainThread = true;
+    for (int n = 0; n < 2 * frameCount; ++n) frames[n] = 0;
+    frameSizes.fetch_or(frameCount == 1024 ? 1 : 2);
+    calls.fetch_add(1);
+    rendered.fetch_add(frameCount);
+  }
+  std::thread::id mainThread = std::this_thread::get_id();
+  std::atomic<bool> onMainThread{false};
+  std::atomic<int> frameSizes{0};  // bit 1: a whole buffer, bit 2: anything else
+  std::atomic<int> calls{0};
+  std::atomic<int64_t> rendered{0};
+};
+
+TEST(WaveOutDevice, PullsWholeBuffersOnItsOwnThreadUntilDestroyed) {
+  Win32Platform platform(GetModuleHandleA(nullptr), SW_SHOWNORMAL);
+  CountingSource source;
+  auto device = platform.OpenAudioDevice(44100, source);
+  if (!device) GTEST_SKIP() << "no sound device here (waveOutOpen failed)";
+  // More pulls than the queue holds: the device must have handed buffers back.
+  for (int waited = 0; source.calls.load() < 12 && waited < 5000; waited += 10) Sleep(10);
+  EXPECT_GE(source.calls.load(), 12);
+  EXPECT_FALSE(source.onMainThread.load());
+  EXPECT_EQ(source.frameSizes.load(), 1);
+  device.reset();
+  const int callsAtStop = source.calls.load();
+  Sleep(200);
+  EXPECT_EQ(source.calls.load(), callsAtStop);
+}
+
+TEST(WaveOutDevice, AnImpossibleFormatGivesNoDevice) {
+  Win32Platform platform(GetModuleHandleA(nullptr), SW_SHOWNORMAL);
+  CountingSource source;
+  EXPECT_EQ(platform.OpenAudioDevice(0, source), nullptr);
+  EXPECT_EQ(source.calls.load(), 0);
+}
+
+}  // namespace
