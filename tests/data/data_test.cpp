@@ -50,7 +50,8 @@ TEST(ShippedPictures, MasksMatchTheBlackPicture) {
     std::unique_ptr<uint8_t[]> pixels;
     HwlHeader header{};
     EXPECT_EQ(LoadHwlImage(pixels, header, kData + name + ".hwl", true), HwlError::None);
-    return std::pair<int, int>(header.Width, header.Height);
+    const int width = header.Width, height = header.Height;  // packed: copy out
+    return std::pair<int, int>(width, height);
   };
   const auto black = size("black");
   for (const char* mask : {"bug01", "bug02", "bug03", "bug04"}) {
