@@ -12,6 +12,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 
@@ -47,6 +48,14 @@ void EnsureShow(int width, int height) {
   ProductionSettings.PlayRandom = false;
   LoadShow();
   loadedWidth = width;
+  // One untimed pass: llvmpipe compiles its shaders for each new GL state on
+  // first use, which would otherwise be charged to whichever mode runs first.
+  FrameClock clock(soundtrack);
+  const int64_t first = FirstFrameAt(kStartMs, kFps);
+  for (int64_t frame = first; frame < first + kFrames; ++frame) {
+    clock.SetTimeMs(FrameTimeMs(frame, kFps));
+    RunFrame(clock);
+  }
 }
 
 class CountingReceiver final : public FrameReceiver {
@@ -85,33 +94,36 @@ void BM_Capture(benchmark::State& state) {
   FrameClock clock(soundtrack);
 
   int64_t frame = first;
+  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     clock.SetTimeMs(FrameTimeMs(frame++, kFps));
     RunFrame(clock);
   }
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   platform.SetFrameReceiver(nullptr);
   if (mode == kVideo) {
-    // The encoder's tail belongs to the capture's cost: time it with the frames.
+    // The encoder's tail belongs to the capture's cost: fps counts it, the
+    // per-iteration time does not.
     std::string error;
-    const auto start = std::chrono::steady_clock::now();
+    const auto finishStart = std::chrono::steady_clock::now();
     const bool ok = video.Finish(error) && !receiver.failed;
     const double tail =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - finishStart).count();
     std::remove(path.c_str());
     if (!ok) state.SkipWithError(error.c_str());
     state.counters["finish_s"] = tail;
+    seconds += tail;
   }
-  state.counters["fps"] =
-      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-  state.counters["realtime"] = benchmark::Counter(static_cast<double>(state.iterations()) / kFps,
-                                                  benchmark::Counter::kIsRate);
+  const double fps = static_cast<double>(state.iterations()) / seconds;
+  state.counters["fps"] = fps;
+  state.counters["realtime"] = fps / kFps;
 }
 
 void Sizes(benchmark::internal::Benchmark* benchmark) {
   benchmark->ArgNames({"w", "h", "mode"});
-  for (int mode : {kFramesOnly, kReadBack, kVideo}) {
-    benchmark->Args({640, 480, mode});
-    benchmark->Args({800, 600, mode});
+  // Size outermost: the show is loaded once per size.
+  for (int width : {640, 800}) {
+    for (int mode : {kFramesOnly, kReadBack, kVideo}) benchmark->Args({width, width * 3 / 4, mode});
   }
 }
 

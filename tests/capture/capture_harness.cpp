@@ -35,7 +35,7 @@ std::string WorkFolder(const std::string& name) {
 }
 
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
-                     const std::string& path) {
+                     const std::string& path, const std::string& workingFolder) {
   const std::string folder = WorkFolder("run-" + std::to_string(getpid()));
   const std::string outPath = folder + "/stdout", errPath = folder + "/stderr";
 
@@ -64,6 +64,9 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (!workingFolder.empty()) {
+    posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
+  }
   pid_t pid = -1;
   RunResult result;
   // Searched on the caller's PATH: the child's PATH may be made empty on purpose.
@@ -79,8 +82,21 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   return result;
 }
 
-RunResult RunCapture(const std::vector<std::string>& arguments, const std::string& path) {
-  return RunProgram(QUILLHAVEN_CAPTURE, arguments, path);
+RunResult RunCapture(const std::vector<std::string>& arguments, const std::string& path,
+                     const std::string& folder) {
+  return RunProgram(QUILLHAVEN_CAPTURE, arguments, path, folder);
+}
+
+std::vector<int16_t> VideoSound(const std::string& video) {
+  const std::string folder = WorkFolder("sound-" + std::to_string(getpid()));
+  const std::string raw = folder + "/sound.raw";
+  RunProgram("ffmpeg", {"-v", "error", "-nostdin", "-i", video, "-vn", "-f", "s16le", "-ac", "2",
+                        "-ar", "44100", "-y", raw});
+  const std::string bytes = ReadWhole(raw);
+  std::filesystem::remove_all(folder);
+  std::vector<int16_t> samples(bytes.size() / 2);
+  std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+  return samples;
 }
 
 bool ReadPng(const std::string& path, Picture& picture) {

@@ -14,11 +14,13 @@ struct RunResult {
   std::string errors;  // standard error
 };
 
-// Runs program with arguments (argv[0] is added); path replaces PATH when not
-// empty. DISPLAY and WAYLAND_DISPLAY are always removed.
+// Runs program with arguments (argv[0] is added); path replaces PATH and
+// folder the working folder (the source folder) when not empty. DISPLAY and
+// WAYLAND_DISPLAY are always removed.
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
-                     const std::string& path = "");
-RunResult RunCapture(const std::vector<std::string>& arguments, const std::string& path = "");
+                     const std::string& path = "", const std::string& folder = "");
+RunResult RunCapture(const std::vector<std::string>& arguments, const std::string& path = "",
+                     const std::string& folder = "");
 
 // A fresh, empty folder for one test under the build tree.
 std::string WorkFolder(const std::string& name);
@@ -33,6 +35,10 @@ struct Picture {
 bool ReadPng(const std::string& path, Picture& picture);
 // The frame shown at second `seconds` of a video, decoded by ffmpeg.
 bool VideoFrame(const std::string& video, double seconds, int width, int height, Picture& picture);
+
+// The soundtrack of a video decoded by ffmpeg: interleaved 16-bit stereo at
+// 44100 Hz.
+std::vector<int16_t> VideoSound(const std::string& video);
 
 // ffprobe's key=value answers for one stream ("v:0", "a:0") or the container
 // (empty selector); counts frames by decoding.

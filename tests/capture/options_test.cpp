@@ -108,3 +108,15 @@ INSTANTIATE_TEST_SUITE_P(
         UnwritableOutput{{"--at", "0", "--png", "data"}, "cannot write data: Is a directory"}));
 
 }  // namespace
+
+namespace {
+
+// Run from a folder without data/: the soundtrack is read first and named.
+TEST(CaptureFailures, MissingDataIsNamed) {
+  const std::string folder = WorkFolder("no-data");
+  const RunResult run = RunCapture({"--quiet", "--frames", "frames"}, "", folder);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.errors.find("data/raredaz.mp3: file not found"), std::string::npos) << run.errors;
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/mp3_decode.h"
 #include "tests/capture/capture_harness.h"
 
 namespace {
@@ -113,6 +114,51 @@ TEST(WholeShowVideo, EndsWithTheShowAndShowsEveryScene) {
           << kMoments[i].scene << " at " << kMoments[i].ms << " against " << kMoments[j].scene
           << " at " << kMoments[j].ms;
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Squared difference of the video's sound, shifted by `shift` frames against
+// the soundtrack, relative to the soundtrack's energy over the same frames
+// (mono mix, frames [begin, end) of the video's sound).
+double RelativeError(const std::vector<int16_t>& sound, const std::vector<int16_t>& soundtrack,
+                     int64_t soundtrackStart, int64_t shift, int64_t begin, int64_t end) {
+  double error = 0, energy = 0;
+  for (int64_t i = begin; i < end; ++i) {
+    const int64_t j = soundtrackStart + i + shift;
+    const double heard = sound[2 * i] + sound[2 * i + 1];
+    const double meant = soundtrack[2 * j] + soundtrack[2 * j + 1];
+    error += (heard - meant) * (heard - meant);
+    energy += meant * meant;
+  }
+  return energy > 0 ? error / energy : 1e9;
+}
+
+// The sound of a cut is the soundtrack from the first frame's moment on, to
+// the sample: 10000 ms is sample 441000, and 2 s of it follow. A shift of
+// 10 ms either way must match clearly worse than no shift.
+TEST(VideoSound, IsTheSoundtrackFromTheFirstFrameOn) {
+  const std::string video = WorkFolder("video-sound") + "/cut.mp4";
+  const RunResult run = RunCapture({"--quiet", "--fixed", "--size", "640x480", "--fps", "25",
+                                    "--from", "10000", "--to", "12000", "-o", video});
+  ASSERT_EQ(run.status, 0) << run.errors;
+
+  DecodedAudio soundtrack;
+  ASSERT_EQ(DecodeMp3File("data/raredaz.mp3", 44100, soundtrack), Mp3Status::Ok);
+  const std::vector<int16_t> sound = VideoSound(video);
+  const int64_t frames = static_cast<int64_t>(sound.size() / 2);
+  ASSERT_NEAR(frames, 88200, 1024);
+
+  // The middle second, away from the codec's ramp at both ends.
+  const int64_t begin = 22050, end = 66150;
+  const double aligned = RelativeError(sound, soundtrack.samples, 441000, 0, begin, end);
+  EXPECT_LT(aligned, 0.05);
+  for (int64_t shift : {-441, -44, -5, 5, 44, 441}) {
+    EXPECT_GT(RelativeError(sound, soundtrack.samples, 441000, shift, begin, end), aligned * 2)
+        << "shift " << shift;
   }
 }
 

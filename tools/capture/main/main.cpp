@@ -166,7 +166,11 @@ int main(int argc, char** argv) {
   }
 
   HeadlessPlatform platform;
-  openedPlatform = &platform;
+  // Only while the platform lives: the handler runs after main returns too.
+  struct ExplainGuard {
+    explicit ExplainGuard(HeadlessPlatform* platform) { openedPlatform = platform; }
+    ~ExplainGuard() { openedPlatform = nullptr; }
+  } explain(&platform);
   std::atexit(ExplainOffscreenFailure);
   SetPlatform(&platform);
   SeedRandom(options.seed);
@@ -218,7 +222,6 @@ int main(int argc, char** argv) {
     if (!ok) std::remove(options.path.c_str());
   }
   UnloadShow();
-  openedPlatform = nullptr;
   if (!ok) return Fail(error);
   return 0;
 }
