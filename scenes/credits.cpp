@@ -6,7 +6,6 @@
 #include "runtime/show_objects.h"
 #include "runtime/show_state.h"
 #include "runtime/timeline.h"
-#include "scenes/effects.h"
 #include "scenes/scene_common.h"
 #include "scenes/scenes.h"
 
@@ -14,12 +13,12 @@ namespace {
 
 void RenderCredits(const Texture* card) {
   const float b = Spectrum[5];
-  DrawClosingBackdrop(TexPicture00);
+  DrawBackdrop(TexPicture00);
   DrawFramedPicture(TexPicture002, b);
 
   // Same plane as the framed picture, drawn over it; where the card's alpha
   // is low the picture shows through.
-  BeginClosingLayer(card);
+  BeginPictureLayer(card);
   gl.Begin(GL_QUADS);
   gl.Normal3f(0, 0, 1);
   gl.TexCoord2f(0, 1);

@@ -5,27 +5,13 @@
 #include "runtime/settings.h"
 #include "runtime/show_state.h"
 #include "scenes/blob_mesh.h"
+#include "scenes/scene_common.h"
 
 namespace {
 
 // Every attribute group of GL 1.1.
 constexpr GLbitfield kAllAttributeGroups = 0xFFFFF;
 constexpr GLsizei kBlobViewSize = 128;
-
-void BeginScreenSpace() {
-  gl.MatrixMode(GL_PROJECTION);
-  gl.PushMatrix();
-  gl.LoadIdentity();
-  gl.Ortho(0, 640, 480, 0, -100, 100);
-  gl.MatrixMode(GL_MODELVIEW);
-  gl.LoadIdentity();
-}
-
-void EndScreenSpace() {
-  gl.MatrixMode(GL_PROJECTION);
-  gl.PopMatrix();
-  gl.MatrixMode(GL_MODELVIEW);
-}
 
 }  // namespace
 
@@ -120,50 +106,4 @@ void FinishBlobView() {
   // keeps the full window for its whole run, so that is stated outright too.
   gl.PopAttrib();
   gl.Viewport(0, 0, ProductionSettings.ScreenWidth, ProductionSettings.ScreenHeight);
-}
-
-void DrawClosingBackdrop(const Texture* texture) {
-  BeginScreenSpace();
-  gl.Translatef(0, 0, 99);
-  gl.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  gl.Enable(GL_TEXTURE_2D);
-  gl.BindTexture(GL_TEXTURE_2D, texture->TextureId);
-  gl.Color4f(1, 1, 1, 1);
-  gl.Begin(GL_QUADS);
-  gl.Normal3f(0, 0, 1);
-  gl.TexCoord2f(0, 0);
-  gl.Vertex3f(0, 0, 0);
-  gl.TexCoord2f(1, 0);
-  gl.Vertex3f(640, 0, 0);
-  gl.TexCoord2f(1, 1);
-  gl.Vertex3f(640, 500, 0);
-  gl.TexCoord2f(0, 1);
-  gl.Vertex3f(0, 500, 0);
-  gl.End();
-  gl.Disable(GL_TEXTURE_2D);
-  EndScreenSpace();
-}
-
-void BeginClosingLayer(const Texture* texture) {
-  gl.LoadIdentity();
-  gl.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  gl.Translatef(0, -0.3f, -4);
-  gl.Color4f(1, 1, 1, 1);
-  gl.Enable(GL_TEXTURE_2D);
-  gl.BindTexture(GL_TEXTURE_2D, texture->TextureId);
-}
-
-void DrawFramedPicture(const Texture* texture, float z) {
-  BeginClosingLayer(texture);
-  gl.Begin(GL_QUADS);
-  gl.Normal3f(0, 0, 1);
-  gl.TexCoord2f(0, 1);
-  gl.Vertex3f(-1.05f, -1, z);
-  gl.TexCoord2f(1, 1);
-  gl.Vertex3f(1.35f, -1, z);
-  gl.TexCoord2f(1, 0);
-  gl.Vertex3f(1.35f, 1, z);
-  gl.TexCoord2f(0, 0);
-  gl.Vertex3f(-1.05f, 1, z);
-  gl.End();
 }

@@ -28,15 +28,3 @@ void RenderBlobView();
 // Undoes what RenderBlobView left: pops the projection and the attributes it
 // pushed, returns to GL_MODELVIEW and restores the full-window viewport.
 void FinishBlobView();
-
-// [SECTION] closing scenes' layers (greetings and credits draw the same two)
-// The backdrop: the texture 640 wide and 500 high in the 640 x 480 screen
-// space (its lowest 20 units fall below the view), alpha blend, texturing off
-// afterwards, projection restored.
-void DrawClosingBackdrop(const Texture* texture);
-// Starts a layer 4 units in front of the eye and 0.3 below the centre: fresh
-// modelview, alpha blend, white, the texture bound with texturing on.
-void BeginClosingLayer(const Texture* texture);
-// The framed picture of a closing layer: 2.4 x 2 units, off centre to the
-// right, at depth z of the layer's frame (the bass level).
-void DrawFramedPicture(const Texture* texture, float z);

@@ -9,7 +9,6 @@
 #include "runtime/show_objects.h"
 #include "runtime/show_state.h"
 #include "runtime/timeline.h"
-#include "scenes/effects.h"
 #include "scenes/scene_common.h"
 #include "scenes/scenes.h"
 
@@ -35,10 +34,10 @@ void RenderGreetings(const Texture* cards) {
   const auto s = static_cast<GLfloat>(seconds * kBandStep);
   const auto sNext = static_cast<GLfloat>((seconds - 1) * kBandStep);
 
-  DrawClosingBackdrop(TexPicture00);
+  DrawBackdrop(TexPicture00);
   DrawFramedPicture(TexPicture001, b);
 
-  BeginClosingLayer(cards);
+  BeginPictureLayer(cards);
   gl.Begin(GL_QUADS);
   gl.Normal3f(0, 0, 1);
   // Alpha b - 0.1: at b <= 0.1 the cards vanish (GL clamps the alpha to 0).

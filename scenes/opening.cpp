@@ -25,59 +25,10 @@ void OpeningSetup() {
 }
 
 void OpeningRender() {
-  // Backdrop in 640 x 480 screen space, stretched to 640 x 500: its lowest 20
-  // lines fall below the view. It lies in front of the beat background, which
-  // therefore never shows during this scene.
-  gl.MatrixMode(GL_PROJECTION);
-  gl.PushMatrix();
-  gl.LoadIdentity();
-  gl.Ortho(0, 640, 480, 0, -100, 100);
-  gl.MatrixMode(GL_MODELVIEW);
-  gl.LoadIdentity();
-  gl.Translatef(0, 0, 99);
-
-  gl.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  gl.Enable(GL_TEXTURE_2D);
-  gl.BindTexture(GL_TEXTURE_2D, TexPicture00->TextureId);
-  gl.Color4f(1, 1, 1, 1);
-  gl.Begin(GL_QUADS);
-  gl.Normal3f(0, 0, 1);
-  gl.TexCoord2f(0, 0);
-  gl.Vertex3f(0, 0, 0);
-  gl.TexCoord2f(1, 0);
-  gl.Vertex3f(640, 0, 0);
-  gl.TexCoord2f(1, 1);
-  gl.Vertex3f(640, 500, 0);
-  gl.TexCoord2f(0, 1);
-  gl.Vertex3f(0, 500, 0);
-  gl.End();
-
-  gl.Disable(GL_TEXTURE_2D);
-  gl.MatrixMode(GL_PROJECTION);
-  gl.PopMatrix();
-  gl.MatrixMode(GL_MODELVIEW);
-  gl.LoadIdentity();
-
-  // The card, drawn with the default view's perspective (restored by the
-  // setup, the background and the overlays). 2.4 x 2.0, centred 0.15 right
-  // of the axis, 4 units away at silence and closer by the bass level.
-  gl.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  gl.Translatef(0, -0.3f, -4);
-  gl.Color4f(1, 1, 1, 1);
-  gl.Enable(GL_TEXTURE_2D);
-  gl.BindTexture(GL_TEXTURE_2D, TexPicture001->TextureId);
-  const float s = Spectrum[5];
-  gl.Begin(GL_QUADS);
-  gl.Normal3f(0, 0, 1);
-  gl.TexCoord2f(0, 1);
-  gl.Vertex3f(-1.05f, -1.0f, s);
-  gl.TexCoord2f(1, 1);
-  gl.Vertex3f(1.35f, -1.0f, s);
-  gl.TexCoord2f(1, 0);
-  gl.Vertex3f(1.35f, 1.0f, s);
-  gl.TexCoord2f(0, 0);
-  gl.Vertex3f(-1.05f, 1.0f, s);
-  gl.End();
+  // The backdrop lies in front of the beat background, which therefore never
+  // shows during this scene; the framed picture comes closer with the bass.
+  DrawBackdrop(TexPicture00);
+  DrawFramedPicture(TexPicture001, Spectrum[5]);
   gl.Disable(GL_TEXTURE_2D);
 }
 

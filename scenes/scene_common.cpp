@@ -30,24 +30,29 @@ void ApplyDefaultView() {
   MainCamera->Apply();
 }
 
-void DrawScreenPicture(const Texture* texture, double offsetY, double depth) {
-  // y grows downwards, as on a 640 x 480 screen; depth lies inside -100..100.
+void BeginScreenSpace() {
   gl.MatrixMode(GL_PROJECTION);
   gl.PushMatrix();
   gl.LoadIdentity();
   gl.Ortho(0, 640, 480, 0, -100, 100);
   gl.MatrixMode(GL_MODELVIEW);
   gl.LoadIdentity();
-  gl.Translatef(0, static_cast<GLfloat>(offsetY), static_cast<GLfloat>(depth));
+}
 
+void EndScreenSpace() {
+  gl.MatrixMode(GL_PROJECTION);
+  gl.PopMatrix();
+  gl.MatrixMode(GL_MODELVIEW);
+}
+
+void DrawScreenQuad(const Texture* texture, double offsetY, double depth, float height) {
+  BeginScreenSpace();
+  gl.Translatef(0, static_cast<GLfloat>(offsetY), static_cast<GLfloat>(depth));
   // Blending itself stays as the loading screen left it.
   gl.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   gl.Enable(GL_TEXTURE_2D);
   gl.BindTexture(GL_TEXTURE_2D, texture->TextureId);
   gl.Color4f(1, 1, 1, 1);
-
-  // Square at full width: the picture keeps its shape, its lowest quarter
-  // falls below the 480-line view.
   gl.Begin(GL_QUADS);
   gl.Normal3f(0, 0, 1);
   gl.TexCoord2f(0, 0);
@@ -55,16 +60,45 @@ void DrawScreenPicture(const Texture* texture, double offsetY, double depth) {
   gl.TexCoord2f(1, 0);
   gl.Vertex3f(640, 0, 0);
   gl.TexCoord2f(1, 1);
-  gl.Vertex3f(640, 640, 0);
+  gl.Vertex3f(640, height, 0);
   gl.TexCoord2f(0, 1);
-  gl.Vertex3f(0, 640, 0);
+  gl.Vertex3f(0, height, 0);
   gl.End();
-
   gl.Disable(GL_TEXTURE_2D);
-  gl.MatrixMode(GL_PROJECTION);
-  gl.PopMatrix();
-  // The modelview keeps the translation above; callers that draw on reset it.
-  gl.MatrixMode(GL_MODELVIEW);
+  // The modelview keeps the translation; callers that draw on reset it.
+  EndScreenSpace();
+}
+
+void DrawScreenPicture(const Texture* texture, double offsetY, double depth) {
+  DrawScreenQuad(texture, offsetY, depth, 640);
+}
+
+void DrawBackdrop(const Texture* texture) {
+  DrawScreenQuad(texture, 0, 99, 500);
+}
+
+void BeginPictureLayer(const Texture* texture) {
+  gl.LoadIdentity();
+  gl.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  gl.Translatef(0, -0.3f, -4);
+  gl.Color4f(1, 1, 1, 1);
+  gl.Enable(GL_TEXTURE_2D);
+  gl.BindTexture(GL_TEXTURE_2D, texture->TextureId);
+}
+
+void DrawFramedPicture(const Texture* texture, float z) {
+  BeginPictureLayer(texture);
+  gl.Begin(GL_QUADS);
+  gl.Normal3f(0, 0, 1);
+  gl.TexCoord2f(0, 1);
+  gl.Vertex3f(-1.05f, -1, z);
+  gl.TexCoord2f(1, 1);
+  gl.Vertex3f(1.35f, -1, z);
+  gl.TexCoord2f(1, 0);
+  gl.Vertex3f(1.35f, 1, z);
+  gl.TexCoord2f(0, 0);
+  gl.Vertex3f(-1.05f, 1, z);
+  gl.End();
 }
 
 void ScreenGlowPass(float alpha) {

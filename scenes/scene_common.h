@@ -76,11 +76,32 @@ void SetDefaultView();
 // current and at identity.
 void ApplyDefaultView();
 
-// The texture as a 640 x 640 square at full width of a 640 x 480 screen space
-// (its lowest quarter falls below the view), translated by offsetY and depth.
-// Sets the normal alpha blend; restores the projection matrix but leaves the
-// modelview translation in place.
+// [SECTION] 640 x 480 screen space (x to the right, y downwards, depth
+// -100..100). Begin pushes the projection and loads the orthographic one with
+// a fresh modelview; End pops the projection and returns to the modelview.
+void BeginScreenSpace();
+void EndScreenSpace();
+
+// The texture 640 wide and `height` high in screen space, translated by
+// offsetY and depth, with the normal alpha blend, white, texturing on while
+// it draws; projection restored, the modelview translation left in place.
+void DrawScreenQuad(const Texture* texture, double offsetY, double depth, float height);
+
+// The texture as a 640 x 640 square at full width (its lowest quarter falls
+// below the view): DrawScreenQuad of height 640.
 void DrawScreenPicture(const Texture* texture, double offsetY, double depth);
+
+// A backdrop: the texture 640 x 500 at depth 99 (its lowest 20 units fall
+// below the view), in front of everything drawn in screen space behind it.
+void DrawBackdrop(const Texture* texture);
+
+// Starts a picture layer 4 units in front of the eye and 0.3 below the
+// centre: fresh modelview, alpha blend, white, the texture bound with
+// texturing on. The opening, greetings and credits draw on such layers.
+void BeginPictureLayer(const Texture* texture);
+// The framed picture of a layer: 2.4 x 2 units, off centre to the right, at
+// depth z of the layer's frame (the bass level). Texturing stays on.
+void DrawFramedPicture(const Texture* texture, float z);
 
 // Copies a 256 x 256 block of the frame (x = Trunc(Spectrum[5] * 200)) into
 // TexCopy and adds it back magnified over the whole view with this alpha.
