@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# show_under_wine.sh EXE DATA SHOTS: runs the Windows show executable under
+# show_under_wine.sh EXE DATA SHOTS [CASE...]: runs the Windows show executable under
 # Wine as a person would and checks what the person sees and what each run
 # leaves behind. Expects DISPLAY (an X server with a 1024x768 screen or
 # larger), WINEPREFIX (a prefix of its own, with the virtual desktop set up by
@@ -11,6 +11,8 @@
 # Cancel, the resolution list, Fullscreen, True Color, Music, Play Random.
 set -uo pipefail
 exe=$1 data=$2 shots=$3
+shift 3
+only=("$@")  # the cases to run; all when none are named
 : "${DISPLAY:?}" "${WINEPREFIX:?}" "${WINE:?}" "${WINESERVER:?}"
 mkdir -p "$shots"
 work=$(mktemp -d)
@@ -74,6 +76,7 @@ finish_show() {  # SECONDS: waits for the show; sets status (124 on time-out)
 # missing-music report in error.txt).
 run_case() {
   case=$1 case_ok=true
+  if [ ${#only[@]} -gt 0 ] && [[ " ${only[*]} " != *" $case "* ]]; then return; fi
   local folder=$2 keys=$3 expect=$4 fullscreen=${5:-}
   make_folder "$folder"
   start_show
