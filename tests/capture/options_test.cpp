@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 
 #include "tests/capture/capture_harness.h"
 
@@ -13,13 +14,21 @@ struct BadOptions {
   const char* message;  // part of the one-line complaint
 };
 
+// Test names show the command line.
+void PrintArguments(const std::vector<std::string>& arguments, std::ostream* os) {
+  for (const std::string& argument : arguments) *os << argument << ' ';
+}
+void PrintTo(const BadOptions& c, std::ostream* os) {
+  PrintArguments(c.arguments, os);
+}
+
 class BadOptionsTest : public testing::TestWithParam<BadOptions> {};
 
 // Refused before anything is loaded: status 2, the complaint and a pointer to
 // --help.
 TEST_P(BadOptionsTest, RefusedWithAClearMessage) {
-  std::vector<std::string> arguments = GetParam().arguments;
-  arguments.insert(arguments.end(), {"--quiet"});
+  std::vector<std::string> arguments = {"--quiet"};
+  arguments.insert(arguments.end(), GetParam().arguments.begin(), GetParam().arguments.end());
   const RunResult run = RunCapture(arguments);
   EXPECT_EQ(run.status, 2) << run.errors;
   EXPECT_NE(run.errors.find(GetParam().message), std::string::npos) << run.errors;
@@ -88,6 +97,10 @@ struct UnwritableOutput {
   std::vector<std::string> arguments;
   const char* message;
 };
+
+void PrintTo(const UnwritableOutput& c, std::ostream* os) {
+  PrintArguments(c.arguments, os);
+}
 
 class UnwritableOutputTest : public testing::TestWithParam<UnwritableOutput> {};
 
