@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 
 #include "engine/mp3_decode.h"
@@ -19,6 +20,10 @@ struct VideoCase {
   int width, height, fps;
   int frames;  // frames n with from <= Trunc(n * 1000 / fps) < to
 };
+
+void PrintTo(const VideoCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class VideoTest : public testing::TestWithParam<VideoCase> {};
 
