@@ -24,10 +24,14 @@ class EngineTest : public ::testing::Test {
     RecordingGl::Install();
     SetPlatform(&platform_);
     previous_ = std::filesystem::current_path();
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "quillhaven-engine-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    scratch_ = pattern;
+    // A folder of its own per test: the process id keeps parallel test
+    // processes apart, the counter successive tests; a leftover of an
+    // earlier process with the same id is cleared first.
+    static int serial = 0;
+    scratch_ = std::filesystem::temp_directory_path() /
+               ("quillhaven-engine-" + std::to_string(getpid()) + "-" + std::to_string(++serial));
+    std::filesystem::remove_all(scratch_);
+    ASSERT_TRUE(std::filesystem::create_directories(scratch_));
     std::filesystem::current_path(scratch_);
   }
   void TearDown() override {

@@ -85,7 +85,9 @@ TEST_P(MusicOpenFailure, EndsTheProcessWithTheReport) {
         FakePlatform fake;
         fake.hasSoundDevice = failure.hasDevice;
         SetPlatform(&fake);
-        if (chdir(folder.c_str()) != 0) std::abort();
+        std::error_code error;
+        std::filesystem::current_path(folder, error);
+        if (error) std::abort();
         MusicOpen(file.c_str(), failure.musicOn);
         std::exit(0);  // not reached when the report is made
       },
