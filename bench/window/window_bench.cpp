@@ -11,7 +11,7 @@
 #include <cstdlib>
 
 #include "engine/gl.h"
-#include "platform/sdl/sdl_memory.h"
+#include "platform/linux/allocator.h"
 #include "platform/sdl/sdl_platform.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The show executable on Linux. It takes no command line: every choice is
 // made in the startup dialog.
-#include "platform/sdl/sdl_memory.h"
+#include "platform/linux/allocator.h"
 #include "platform/sdl/sdl_platform.h"
 #include "runtime/production.h"
 

@@ -5,7 +5,6 @@
 // from the options instead of the dialog; the frame loop is the show's
 // RunFrame driven by a FrameClock. The loading screen's swaps are not read
 // back: the receiver is installed only for the kept frames.
-#include <malloc.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -17,6 +16,7 @@
 
 #include "engine/mp3_decode.h"
 #include "platform/headless/headless_platform.h"
+#include "platform/linux/allocator.h"
 #include "runtime/frame_loop.h"
 #include "runtime/production.h"
 #include "runtime/random.h"
@@ -126,11 +126,7 @@ bool CheckOutput(const CaptureOptions& options, std::string& error) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Mesa's software rasteriser frees and maps its large buffers again every
-  // frame; with glibc's default thresholds that costs most of a busy frame.
-  // The show's main tunes the allocator the same way.
-  mallopt(M_MMAP_THRESHOLD, 64 << 20);
-  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  TuneAllocatorForSoftwareGl();
 
   CaptureOptions options;
   const std::string problem =

@@ -1,4 +1,4 @@
-#include "platform/sdl/sdl_memory.h"
+#include "platform/linux/allocator.h"
 
 #include <malloc.h>
 
