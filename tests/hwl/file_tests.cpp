@@ -128,8 +128,9 @@ TEST_F(HwlFiles, RoundTripsKeepQualityAndExactBytes) {
     const std::vector<uint8_t> decoded = Samples(pixels.get(), c.channels, count);
     const double psnr = hwltest::Psnr(picture, decoded);
     EXPECT_GE(psnr, c.minPsnr);
-    if (c.channels == 3)
+    if (c.channels == 3) {
       for (size_t n = 0; n < count; ++n) ASSERT_EQ(pixels[4 * n + 3], 0) << n;
+    }
     const size_t pixelBytes = c.channels == 3 ? count * 4 : count;
     EXPECT_EQ(hwltest::Fnv1a(encoded.file.data(), encoded.file.size()), c.fileHash);
     EXPECT_EQ(hwltest::Fnv1a(pixels.get(), pixelBytes), c.pixelHash);
@@ -262,7 +263,9 @@ TEST_F(HwlFiles, BadFilesAreRefusedBeforeAnythingIsAllocated) {
     EXPECT_EQ(error, c.error) << HwlErrorText(error);
     EXPECT_EQ(bool(pixels), c.error == HwlError::None);
     // 3 at scale 0.25 is 12, spread over the top-left 4 x 4 pixels as 12 / 4.
-    if (pixels) EXPECT_EQ(pixels[0], 3);
+    if (pixels) {
+      EXPECT_EQ(pixels[0], 3);
+    }
 
     // The stream variant reports the same short reads as a stream error.
     HwlMemoryStream stream(bytes);

@@ -150,7 +150,9 @@ TEST(RandomSchedule, EachSetupCoversExactlyItsFirst101Entries) {
     EXPECT_NE(setup, NoOpScene);
     EXPECT_EQ(SetupTrack.At(segment.start + 100), setup);
     EXPECT_EQ(SetupTrack.At(segment.start + 101), NoOpScene);
-    if (segment.start > 0) EXPECT_EQ(SetupTrack.At(segment.start - 1), NoOpScene);
+    if (segment.start > 0) {
+      EXPECT_EQ(SetupTrack.At(segment.start - 1), NoOpScene);
+    }
   }
 }
 
