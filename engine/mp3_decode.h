@@ -29,3 +29,7 @@ struct DecodedAudio {
 
 // Decodes path into out (replacing its contents). On failure out is empty.
 Mp3Status DecodeMp3File(const char* path, int rate, DecodedAudio& out);
+
+// The decoder back end behind DecodeMp3File: the whole file's bytes in, the
+// same contract out. One per platform, chosen by the build.
+Mp3Status DecodeMp3Bytes(const std::vector<unsigned char>& bytes, int rate, DecodedAudio& out);

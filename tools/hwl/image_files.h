@@ -1,4 +1,4 @@
-// The hwl tool's picture files: PNG through libpng, binary PPM (P6) and PGM
+// The hwl tool's picture files: PNG (where the build has it), binary PPM (P6) and PGM
 // (P5) with 8-bit samples directly. Errors come back as a readable message.
 #pragma once
 

@@ -27,7 +27,6 @@
 // clang-format on
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -243,21 +242,9 @@ WAVEFORMATEX PcmFormat(int rate, int channels) {
 
 // [SECTION] the whole decode
 
-Mp3Status ReadWholeFile(const char* path, std::vector<unsigned char>& bytes) {
-  std::FILE* file = std::fopen(path, "rb");
-  if (!file)
-    return (errno == ENOENT || errno == ENOTDIR) ? Mp3Status::NotFound : Mp3Status::Unreadable;
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, std::fclose);
-  unsigned char chunk[1 << 16];
-  for (;;) {
-    const size_t got = std::fread(chunk, 1, sizeof chunk, file);
-    bytes.insert(bytes.end(), chunk, chunk + got);
-    if (got < sizeof chunk) break;
-  }
-  return std::ferror(file) ? Mp3Status::Unreadable : Mp3Status::Ok;
-}
+}  // namespace
 
-Mp3Status Decode(const std::vector<unsigned char>& bytes, int rate, DecodedAudio& out) {
+Mp3Status DecodeMp3Bytes(const std::vector<unsigned char>& bytes, int rate, DecodedAudio& out) {
   const unsigned char* data = bytes.data();
   size_t size = bytes.size();
   if (size >= 128 && std::memcmp(data + size - 128, "TAG", 3) == 0) size -= 128;  // ID3v1
@@ -346,20 +333,4 @@ Mp3Status Decode(const std::vector<unsigned char>& bytes, int rate, DecodedAudio
   out.frames = static_cast<int64_t>(frames);
   out.rate = rate;
   return Mp3Status::Ok;
-}
-
-}  // namespace
-
-Mp3Status DecodeMp3File(const char* path, int rate, DecodedAudio& out) {
-  out = DecodedAudio{};
-  Mp3Status status;
-  try {
-    std::vector<unsigned char> bytes;
-    status = ReadWholeFile(path, bytes);
-    if (status == Mp3Status::Ok) status = Decode(bytes, rate, out);
-  } catch (const std::bad_alloc&) {
-    status = Mp3Status::OutOfMemory;
-  }
-  if (status != Mp3Status::Ok) out = DecodedAudio{};
-  return status;
 }
