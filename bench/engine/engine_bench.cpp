@@ -21,31 +21,10 @@
 #include "engine/height_mesh.h"
 #include "engine/light_volume.h"
 #include "hwl/hwl_decoder.h"
+#include "platform/fake/null_gl.h"
 #include "runtime/random.h"
 
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-
 namespace {
-
-#define GL_FUNCTION(result, name, params, args) \
-  result APIENTRY Null##name params {           \
-    return result();                            \
-  }
-#define GLU_FUNCTION(result, name, params, args) \
-  result APIENTRY NullGlu##name params {         \
-    return result();                             \
-  }
-#include "engine/gl_functions.inc"
-#undef GL_FUNCTION
-#undef GLU_FUNCTION
-
-void InstallNullGl() {
-#define GL_FUNCTION(result, name, params, args) gl.name = Null##name;
-#define GLU_FUNCTION(result, name, params, args) glu.name = NullGlu##name;
-#include "engine/gl_functions.inc"
-#undef GL_FUNCTION
-#undef GLU_FUNCTION
-}
 
 const std::string kPicture = std::string(QUILLHAVEN_SOURCE_DIR) + "/data/picture00.hwl";
 

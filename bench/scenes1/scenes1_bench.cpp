@@ -12,6 +12,7 @@
 #include "engine/camera.h"
 #include "engine/gl.h"
 #include "engine/height_mesh.h"
+#include "platform/fake/null_gl.h"
 #include "runtime/random.h"
 #include "runtime/show_objects.h"
 #include "runtime/show_state.h"
@@ -19,29 +20,7 @@
 #include "scenes/scene_common.h"
 #include "scenes/scenes.h"
 
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-
 namespace {
-
-#define GL_FUNCTION(result, name, params, args) \
-  result APIENTRY Null##name params {           \
-    return result();                            \
-  }
-#define GLU_FUNCTION(result, name, params, args) \
-  result APIENTRY NullGlu##name params {         \
-    return result();                             \
-  }
-#include "engine/gl_functions.inc"
-#undef GL_FUNCTION
-#undef GLU_FUNCTION
-
-void InstallNullGl() {
-#define GL_FUNCTION(result, name, params, args) gl.name = Null##name;
-#define GLU_FUNCTION(result, name, params, args) glu.name = NullGlu##name;
-#include "engine/gl_functions.inc"
-#undef GL_FUNCTION
-#undef GLU_FUNCTION
-}
 
 // Zero-filled objects in the global pointers, as the main program would hold.
 struct World {
