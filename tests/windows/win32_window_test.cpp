@@ -82,7 +82,9 @@ TEST_P(WindowProcedure, AnswersAsItsTableSays) {
   ASSERT_EQ(OpenWindowed(), WindowFailure::None);
   const HWND window = MainWin32Window.window;
   const LRESULT result = SendMessageA(window, c.message, c.wParam, 0);
-  if (c.message != WM_CLOSE) EXPECT_EQ(result, 0);
+  if (c.message != WM_CLOSE) {
+    EXPECT_EQ(result, 0);
+  }
   EXPECT_EQ(Running, c.runningAfter);
   EXPECT_EQ(IsWindow(window) != FALSE, c.windowAfter);
 }
