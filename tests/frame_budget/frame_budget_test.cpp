@@ -1,0 +1,85 @@
+// Once the show is loaded, no frame allocates: the whole Timeline is played
+// against the shipped data, with both schedules, every scene and every beat
+// path, while the global operator new counts.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "platform/fake/fake_platform.h"
+#include "platform/fake/null_gl.h"
+#include "runtime/frame_loop.h"
+#include "runtime/production.h"
+#include "runtime/random.h"
+#include "runtime/settings.h"
+#include "runtime/show_clock.h"
+#include "runtime/show_state.h"
+#include "runtime/timeline.h"
+
+namespace {
+std::atomic<long> allocations{0};
+}  // namespace
+
+// The counting allocator hands out malloc blocks, so its deletes free them;
+// the compiler cannot see that the two are paired.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void* operator new(std::size_t size) {
+  ++allocations;
+  if (void* block = std::malloc(size ? size : 1)) return block;
+  throw std::bad_alloc();
+}
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+
+namespace {
+
+// Steps through the Timeline; the spectrum alternates between loud and
+// silent every other frame, so every rising and falling threshold of the
+// background, the overlays, the plasma and the greetings is crossed.
+class SteppingClock final : public ShowClock {
+ public:
+  int32_t ms = 0;
+  int frame = 0;
+  int32_t TimeMs() override { return ms; }
+  void GetSpectrum(float* destination) override {
+    const float level = (frame++ / 2) % 2 ? 1.0f : 0.0f;
+    for (int bin = 0; bin < kSpectrumBins; ++bin) destination[bin] = level;
+  }
+};
+
+class FrameBudgetTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(FrameBudgetTest, NoFrameOfTheShowAllocates) {
+  FakePlatform platform;
+  platform.events.reserve(1 << 16);  // the fake's own log must not grow inside a frame
+  SetPlatform(&platform);
+  ProductionSettings = kDefaultSettings;
+  ProductionSettings.Fullscreen = false;
+  ProductionSettings.PlayRandom = GetParam();
+  SeedRandom(7);
+  LoadShow();  // from the repository root: the shipped data/
+  InstallNullGl();
+
+  SteppingClock clock;
+  int allocatingFrames = 0;
+  // 13 ms apart: every scene's 101-entry setup window gets several frames.
+  for (clock.ms = 0; clock.ms <= kTimelineLast && allocatingFrames < 5; clock.ms += 13) {
+    const long before = allocations;
+    RunFrame(clock);
+    const long count = allocations - before;  // before the report allocates
+    if (count != 0) {
+      ++allocatingFrames;
+      ADD_FAILURE() << "the frame at " << clock.ms << " ms allocated " << count << " times";
+    }
+  }
+  UnloadShow();
+  SetPlatform(nullptr);
+  ProductionSettings = kDefaultSettings;
+}
+
+INSTANTIATE_TEST_SUITE_P(Schedules, FrameBudgetTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Random" : "Fixed"; });
+
+}  // namespace
