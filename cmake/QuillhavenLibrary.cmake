@@ -19,12 +19,25 @@ endfunction()
 
 # Adds every direct subfolder of DIR that has a CMakeLists.txt, so that each
 # tool, test group and benchmark group owns its own build description.
+# EXCLUDE_FROM_ALL leaves their targets out of the default build; TARGETS VAR
+# then receives them, for a target that builds them on demand.
 function(quillhaven_add_subdirectories dir)
+  cmake_parse_arguments(ARG "EXCLUDE_FROM_ALL" "TARGETS" "" ${ARGN})
+  set(exclude)
+  if(ARG_EXCLUDE_FROM_ALL)
+    set(exclude EXCLUDE_FROM_ALL)
+  endif()
   file(GLOB children LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*)
   list(SORT children)
+  set(targets)
   foreach(child ${children})
     if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)
-      add_subdirectory(${child})
+      add_subdirectory(${child} ${exclude})
+      get_property(child_targets DIRECTORY ${child} PROPERTY BUILDSYSTEM_TARGETS)
+      list(APPEND targets ${child_targets})
     endif()
   endforeach()
+  if(ARG_TARGETS)
+    set(${ARG_TARGETS} ${targets} PARENT_SCOPE)
+  endif()
 endfunction()
