@@ -7,7 +7,7 @@
 #include <vector>
 
 // Frames (of interleaved 16-bit stereo) where the low band of the mono mix
-// first reaches half of full scale after at least 250 ms below a quarter of
-// it. The kick's body (about 215 Hz, full scale within 1.5 ms) is the only
-// part of the soundtrack that loud below 400 Hz.
+// first reaches 0.6 of full scale, at least 300 ms after the previous onset
+// (the beat is 423 ms). The kick's body (about 215 Hz, full scale within
+// 1.5 ms) is the only part of the soundtrack that loud below 400 Hz.
 std::vector<int64_t> KickOnsets(const int16_t* stereo, int64_t frameCount, int rate);

@@ -185,23 +185,31 @@ int main(int argc, char** argv) {
     return 1;
   }
   // Where the stream's frame 0 lies in the recording: the first kick heard is
-  // the file's first kick; every other kick must then fall within 2 ms.
-  const int64_t shift = heardKicks.front() - sourceKicks.front();
+  // the file's first kick. A starved output plays the rest later: each kick
+  // is looked for from where the one before was heard, up to a beat later.
+  int64_t shift = heardKicks.front() - sourceKicks.front();
   std::vector<double> offsets, beatLags;
-  size_t unmatched = 0;
+  size_t unmatched = 0, gaps = 0;
+  const int64_t slack = kRate / 500;  // 2 ms
   for (int64_t kick : sourceKicks) {
-    auto heard = std::lower_bound(heardKicks.begin(), heardKicks.end(), kick + shift - kRate / 500);
-    if (heard == heardKicks.end() || *heard > kick + shift + kRate / 500) {
+    auto heard = std::lower_bound(heardKicks.begin(), heardKicks.end(), kick + shift - slack);
+    if (heard == heardKicks.end() || *heard > kick + shift + kRate * 3 / 10) {
       ++unmatched;
       continue;
     }
-    const int64_t heardNs = recorder.FirstFrameNs() + *heard * 1000000000 / kRate;
+    if (*heard > kick + shift + slack) ++gaps;
+    shift = *heard - kick;
+    const int64_t heardNs = recorder.PlayedNs(*heard);
     offsets.push_back(ReportedMsAt(log, heardNs) - kick * 1000.0 / kRate);
     const int64_t beat = BeatAfter(log, heardNs, 100000000);
     if (beat >= 0) beatLags.push_back((beat - heardNs) / 1e6);
   }
-  std::printf("%.1f s played, %zu clock reads, %zu kicks in the file, %zu not heard where due\n",
-              log.back().ms / 1000.0, log.size(), sourceKicks.size(), unmatched);
+  std::printf(
+      "%.1f s played, %zu clock reads; %zu kicks in the file, %zu not found, %zu heard late"
+      " after a gap in the sound;\nsink pace %+.0f ppm against the clock, heard times known to"
+      " %.2f ms\n",
+      log.back().ms / 1000.0, log.size(), sourceKicks.size(), unmatched, gaps, recorder.PacePpm(),
+      recorder.UncertaintyMs());
   Print("MusicTime - heard (+ = early)", Summarise(offsets));
   Print("bin 5 beat - heard (+ = late)", Summarise(beatLags));
   return 0;

@@ -2,6 +2,9 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 
 namespace {
@@ -10,6 +13,10 @@ namespace {
 // subtracts whatever the server reports, so this only trades safety against
 // starving under a busy frame loop for how soon a pull is heard.
 constexpr pa_usec_t kTargetLatencyUs = 50000;
+// How often the server is asked where the stream is, and how many of its
+// answers (a second's worth) the position is taken from.
+constexpr pa_usec_t kTimingIntervalUs = 10000;
+constexpr int kAnswersKept = 100;
 constexpr int kFrameBytes = 2 * sizeof(int16_t);
 
 // The client's connection, its thread and one playback stream. Every libpulse
@@ -21,6 +28,7 @@ class PulseAudioDevice final : public AudioDevice {
   ~PulseAudioDevice() override {
     if (!loop_) return;
     pa_threaded_mainloop_lock(loop_);
+    if (timer_) pa_threaded_mainloop_get_api(loop_)->time_free(timer_);
     if (stream_) {
       pa_stream_set_write_callback(stream_, nullptr, nullptr);
       pa_stream_disconnect(stream_);
@@ -48,18 +56,30 @@ class PulseAudioDevice final : public AudioDevice {
 
     pa_threaded_mainloop_lock(loop_);
     const bool started = WaitForContext() && ConnectStream() && WaitForStream();
+    if (started) {
+      timer_ = pa_context_rttime_new(context_, pa_rtclock_now() + kTimingIntervalUs,
+                                     &PulseAudioDevice::UpdateTiming, this);
+    }
     pa_threaded_mainloop_unlock(loop_);
-    return started;
+    return started && timer_;
   }
 
+  // Each answer of the server says which frame was at the speaker when it
+  // was given (what the sink had read of the stream less what it still
+  // held). A busy machine can only make the sink read late, never early, so
+  // the most advanced of the last second's answers, run on by the clock,
+  // is the frame at the speaker now.
   int64_t HeardFrames() override {
-    pa_usec_t heardUs = 0;
+    const int64_t nowNs = MonotonicNs();
     pa_threaded_mainloop_lock(loop_);
-    const bool known = pa_stream_get_time(stream_, &heardUs) == 0;
+    int64_t heard = 0;  // no answer yet: nothing is known to be heard
+    if (answers_ > 0) {
+      const int64_t* begin = frameAtZero_;
+      const int64_t* end = begin + std::min(answers_, kAnswersKept);
+      heard = *std::max_element(begin, end) + FramesIn(nowNs);
+    }
     pa_threaded_mainloop_unlock(loop_);
-    // No timing update has come yet: nothing is known to be heard.
-    if (!known) return 0;
-    return static_cast<int64_t>(heardUs) * rate_ / 1000000;
+    return std::clamp<int64_t>(heard, 0, written_.load(std::memory_order_relaxed));
   }
 
  private:
@@ -70,9 +90,50 @@ class PulseAudioDevice final : public AudioDevice {
     pa_threaded_mainloop_signal(static_cast<PulseAudioDevice*>(self)->loop_, 0);
   }
 
+  static int64_t MonotonicNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+
+  int64_t FramesIn(int64_t ns) const { return ns / 1000 * rate_ / 1000000; }
+
+  // On the client's thread, every kTimingIntervalUs.
+  static void UpdateTiming(pa_mainloop_api*, pa_time_event* timer, const struct timeval*,
+                           void* self) {
+    auto& device = *static_cast<PulseAudioDevice*>(self);
+    if (pa_operation* update =
+            pa_stream_update_timing_info(device.stream_, &PulseAudioDevice::Answered, self)) {
+      pa_operation_unref(update);
+    }
+    pa_context_rttime_restart(device.context_, timer, pa_rtclock_now() + kTimingIntervalUs);
+  }
+
+  // On the client's thread: the sink ran out and stopped, so the frames
+  // since are heard later than the earlier answers say. Start afresh.
+  static void Starved(pa_stream*, void* self) {
+    static_cast<PulseAudioDevice*>(self)->answers_ = 0;
+  }
+
+  // On the client's thread: keeps the answer as the frame that would be at
+  // the speaker at monotonic time zero, had it played steadily since.
+  static void Answered(pa_stream* stream, int success, void* self) {
+    auto& device = *static_cast<PulseAudioDevice*>(self);
+    const pa_timing_info* timing = pa_stream_get_timing_info(stream);
+    // A stream that is not playing (starting, or starved) says nothing of
+    // the pace; its answers are left out.
+    if (!success || !timing || !timing->playing) return;
+    const int64_t givenNs =
+        MonotonicNs() - static_cast<int64_t>(pa_timeval_age(&timing->timestamp)) * 1000;
+    const int64_t heldFrames = static_cast<int64_t>(timing->sink_usec) * device.rate_ / 1000000;
+    device.frameAtZero_[device.answers_ % kAnswersKept] =
+        timing->read_index / kFrameBytes - heldFrames - device.FramesIn(givenNs);
+    ++device.answers_;
+  }
+
   // On the client's thread: the server asks for bytes more.
   static void Pull(pa_stream* stream, size_t bytes, void* self) {
-    AudioSource& source = static_cast<PulseAudioDevice*>(self)->source_;
+    auto& device = *static_cast<PulseAudioDevice*>(self);
     while (bytes >= kFrameBytes) {
       void* data = nullptr;
       size_t size = bytes;
@@ -82,8 +143,10 @@ class PulseAudioDevice final : public AudioDevice {
         pa_stream_cancel_write(stream);
         return;
       }
-      source.Render(static_cast<int16_t*>(data), static_cast<int>(size / kFrameBytes));
+      device.source_.Render(static_cast<int16_t*>(data), static_cast<int>(size / kFrameBytes));
       if (pa_stream_write(stream, data, size, nullptr, 0, PA_SEEK_RELATIVE) < 0) return;
+      device.written_.fetch_add(static_cast<int64_t>(size / kFrameBytes),
+                                std::memory_order_relaxed);
       bytes -= size;
     }
   }
@@ -104,16 +167,14 @@ class PulseAudioDevice final : public AudioDevice {
     if (!stream_) return false;
     pa_stream_set_state_callback(stream_, &PulseAudioDevice::SignalStream, this);
     pa_stream_set_write_callback(stream_, &PulseAudioDevice::Pull, this);
+    pa_stream_set_underflow_callback(stream_, &PulseAudioDevice::Starved, this);
     pa_buffer_attr attributes;
     attributes.maxlength = static_cast<uint32_t>(-1);
     attributes.tlength = static_cast<uint32_t>(pa_usec_to_bytes(kTargetLatencyUs, &spec));
     attributes.prebuf = static_cast<uint32_t>(-1);
     attributes.minreq = static_cast<uint32_t>(-1);
     attributes.fragsize = static_cast<uint32_t>(-1);
-    // The server's timing, interpolated by the client between updates, is
-    // what HeardFrames reads.
-    const auto flags = static_cast<pa_stream_flags_t>(
-        PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY);
+    const auto flags = PA_STREAM_ADJUST_LATENCY;
     return pa_stream_connect_playback(stream_, nullptr, &attributes, flags, nullptr, nullptr) == 0;
   }
 
@@ -131,6 +192,11 @@ class PulseAudioDevice final : public AudioDevice {
   pa_threaded_mainloop* loop_ = nullptr;
   pa_context* context_ = nullptr;
   pa_stream* stream_ = nullptr;
+  pa_time_event* timer_ = nullptr;
+  std::atomic<int64_t> written_{0};  // frames handed to the server
+  // The last kAnswersKept answers of the server, under the client's lock.
+  int64_t frameAtZero_[kAnswersKept] = {};
+  int answers_ = 0;
 };
 
 }  // namespace
