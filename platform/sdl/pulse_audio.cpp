@@ -72,14 +72,18 @@ class PulseAudioDevice final : public AudioDevice {
   int64_t HeardFrames() override {
     const int64_t nowNs = MonotonicNs();
     pa_threaded_mainloop_lock(loop_);
-    int64_t heard = 0;  // no answer yet: nothing is known to be heard
+    // With no answer yet (at the start, or since the sink starved) the
+    // position holds where it was.
     if (answers_ > 0) {
       const int64_t* begin = frameAtZero_;
       const int64_t* end = begin + std::min(answers_, kAnswersKept);
-      heard = *std::max_element(begin, end) + FramesIn(nowNs);
+      const int64_t heard = std::min(*std::max_element(begin, end) + FramesIn(nowNs),
+                                     written_.load(std::memory_order_relaxed));
+      lastHeard_ = std::max(lastHeard_, heard);
     }
+    const int64_t heard = lastHeard_;
     pa_threaded_mainloop_unlock(loop_);
-    return std::clamp<int64_t>(heard, 0, written_.load(std::memory_order_relaxed));
+    return heard;
   }
 
  private:
@@ -197,6 +201,7 @@ class PulseAudioDevice final : public AudioDevice {
   // The last kAnswersKept answers of the server, under the client's lock.
   int64_t frameAtZero_[kAnswersKept] = {};
   int answers_ = 0;
+  int64_t lastHeard_ = 0;  // what HeardFrames last said; under the lock
 };
 
 }  // namespace

@@ -1,7 +1,8 @@
 // A sound output straight to the PulseAudio server, which (unlike SDL's
 // output) reports how far behind the frames handed over the listener is:
-// HeardFrames comes from the server's own timing of the stream, interpolated
-// between its updates, and never decreases.
+// HeardFrames comes from the server's answers on the stream's timing, asked
+// for every 10 ms and run on by the monotonic clock between them; it never
+// decreases, and holds while the sink is starved.
 #pragma once
 
 #include <memory>
