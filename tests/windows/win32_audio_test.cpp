@@ -67,11 +67,12 @@ TEST(WaveOutDevice, ReportsThePlayPositionBehindWhatItTook) {
   if (HasFatalFailure()) return;
   ASSERT_GT(previous, 0) << "nothing heard in 5 s";
   const DWORD start = GetTickCount();
-  const int64_t first = previous;
+  const int64_t first = previous, firstRendered = source.rendered.load();
   watch(1000, false);
   if (HasFatalFailure()) return;
   const double seconds = (GetTickCount() - start) / 1000.0;
-  EXPECT_NEAR((previous - first) / 44100.0, seconds, 0.25 * seconds);
+  EXPECT_NEAR((previous - first) / 44100.0, seconds, 0.25 * seconds)
+      << "taken meanwhile: " << (source.rendered.load() - firstRendered) / 44100.0 << " s";
   EXPECT_GT(mostHeld, 1024) << "the queue holds more than one buffer ahead of the speaker";
 }
 
