@@ -78,6 +78,7 @@ class Voice final : public AudioSource {
   void Render(int16_t* frames, int frameCount) override {
     const int64_t now = NowNs();
     std::lock_guard lock(mutex_);
+    rendered_ += frameCount;
     if (!stream_) {
       std::memset(frames, 0, sizeof(int16_t) * 2 * frameCount);
       return;
@@ -105,12 +106,21 @@ class Voice final : public AudioSource {
     std::lock_guard lock(mutex_);
     stream_ = stream;
     delivered_ = 0;
+    streamStart_.store(rendered_, std::memory_order_release);
     cursor_.Publish({0, 0, NowNs()});
   }
 
   void Stop() {
     std::lock_guard lock(mutex_);
     stream_ = nullptr;
+  }
+
+  // Before a device opens: its count of frames heard starts from its first
+  // pull, and so must the count of frames rendered.
+  void ResetDeviceCount() {
+    std::lock_guard lock(mutex_);
+    rendered_ = 0;
+    streamStart_.store(0, std::memory_order_release);
   }
 
   // Frames played at the moment nowNs: the latest pull's start plus the time
@@ -122,10 +132,19 @@ class Voice final : public AudioSource {
     return snapshot.before + std::min(interpolated, snapshot.pulled);
   }
 
+  // Frames of the stream heard, from the frames of the device's output heard
+  // (the device counts from its first pull, which may be long before the
+  // stream started).
+  int64_t HeardStreamFrames(int64_t deviceHeardFrames) const {
+    return std::max<int64_t>(deviceHeardFrames - streamStart_.load(std::memory_order_acquire), 0);
+  }
+
  private:
   std::mutex mutex_;
   const FSoundStream* stream_ = nullptr;  // owned by the layer's stream list
   int64_t delivered_ = 0;                 // device thread only, or under the lock
+  int64_t rendered_ = 0;                  // frames pulled since the device opened; lock
+  std::atomic<int64_t> streamStart_{0};   // rendered_ when the stream started
   PlayCursor cursor_;
 };
 
@@ -172,15 +191,18 @@ bool IsOpen(const FSoundStream* stream) {
                                [&](const auto& open) { return open.get() == stream; });
 }
 
-// Absolute frames played by the playing stream, not wrapped.
+// Absolute frames of the playing stream that have been heard, not wrapped:
+// what the device reports as heard when it can tell, else what it took.
 int64_t PlayedFrames() {
   Layer& layer = State();
   const int64_t now = NowNs();
   int64_t frames;
-  if (layer.device) {
-    frames = layer.voice.PlayedFrames(now, layer.mixRate);
-  } else {
+  if (!layer.device) {
     frames = std::max<int64_t>(now - layer.silentStartNs, 0) / 1000 * layer.mixRate / 1000000;
+  } else if (const int64_t heard = layer.device->HeardFrames(); heard >= 0) {
+    frames = layer.voice.HeardStreamFrames(heard);
+  } else {
+    frames = layer.voice.PlayedFrames(now, layer.mixRate);
   }
   layer.lastPlayedFrames = std::max(layer.lastPlayedFrames, frames);
   return layer.lastPlayedFrames;
@@ -220,6 +242,7 @@ bool FSOUND_Init(int mixRate, int maxSoftwareChannels, unsigned /*flags*/) {
   layer.mixRate = mixRate;
   layer.channels = maxSoftwareChannels;
   if (layer.output == FSOUND_OUTPUT_WINMM) {
+    layer.voice.ResetDeviceCount();
     layer.device = CurrentPlatform().OpenAudioDevice(mixRate, layer.voice);
     if (!layer.device) return Fail(FSOUND_ERR_INIT);
   }

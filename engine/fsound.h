@@ -21,11 +21,15 @@
 //     FSOUND_OUTPUT_NOSOUND has no device at all: the play position is the
 //     monotonic clock's time since Stream_Play, so the position and the
 //     spectrum run exactly as they would with sound.
-//   - The position counts the frames the device has taken, interpolated by the
-//     monotonic clock between its pulls; it never goes backwards and wraps when
-//     a looping stream comes round.
-//   - GetSpectrum analyses the 1024 frames around the play position on the
-//     caller's thread (engine/spectrum.h).
+//   - The position is the frame being heard now: the device's count of frames
+//     heard (what it took minus what it and the sound server still hold),
+//     less the frames it took before the stream started. A device that cannot
+//     tell its latency falls back to the frames it has taken, interpolated by
+//     the monotonic clock between its pulls, and so runs ahead of the sound by
+//     its buffering. Either way the position never goes backwards and wraps
+//     when a looping stream comes round.
+//   - GetSpectrum analyses the 1024 frames centred on that same position on
+//     the caller's thread (engine/spectrum.h).
 //
 // Limits: one stream plays at a time (the layer has a single voice); offset
 // and length of Stream_Open must be 0 (whole file); only driver 0 exists.

@@ -43,6 +43,14 @@ class AudioSource {
 class AudioDevice {
  public:
   virtual ~AudioDevice() = default;
+
+  // Frames of the source's output that the listener has heard by now,
+  // counted from the first frame the device pulled: what it pulled minus
+  // what it and the sound server behind it still hold. Called from the main
+  // thread while the device pulls; must not block for long or allocate.
+  // -1 when the device cannot tell: the sound layer then takes what it
+  // handed over as heard.
+  virtual int64_t HeardFrames() { return -1; }
 };
 
 class Platform {

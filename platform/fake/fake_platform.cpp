@@ -12,6 +12,7 @@ class FakeAudioDevice final : public AudioDevice {
     owner_.audioSource = nullptr;
     owner_.events.push_back("audio closed");
   }
+  int64_t HeardFrames() override { return owner_.heardFrames; }
 
  private:
   FakePlatform& owner_;

@@ -20,6 +20,9 @@ class FakePlatform final : public Platform {
   std::function<void()> onSwap;
   uint32_t ticks = 4242;
   bool hasSoundDevice = true;
+  // What the audio device reports as heard (AudioDevice::HeardFrames); -1:
+  // it cannot tell.
+  int64_t heardFrames = -1;
 
   // What happened: "dialog", "open 800x600x32 fullscreen", "pump", "swap",
   // "close", "audio 44100".

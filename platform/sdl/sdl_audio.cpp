@@ -1,7 +1,14 @@
-// SdlPlatform's sound output: an SDL2 audio device that pulls 16-bit stereo
-// from the sound layer's AudioSource on SDL's audio thread.
+// SdlPlatform's sound output. The PulseAudio server comes first, because it
+// reports what is still buffered ahead of the speaker, which SDL2 cannot: the
+// music clock then tells what is heard. Where no server runs (or when
+// SDL_AUDIODRIVER names one of SDL's drivers) an SDL2 audio device pulls the
+// samples on SDL's audio thread, and the clock counts what it took.
+// SDL_AUDIODRIVER=pulseaudio is SDL's output through the server.
 #include <SDL.h>
 
+#include <cstdlib>
+
+#include "platform/sdl/pulse_audio.h"
 #include "platform/sdl/sdl_platform.h"
 
 namespace {
@@ -28,9 +35,17 @@ class SdlAudioDevice final : public AudioDevice {
   SDL_AudioDeviceID id_;
 };
 
+// The server unless the user named one of SDL's drivers.
+bool PulseAudioWanted() {
+  return std::getenv("SDL_AUDIODRIVER") == nullptr;
+}
+
 }  // namespace
 
 std::unique_ptr<AudioDevice> SdlPlatform::OpenAudioDevice(int sampleRate, AudioSource& source) {
+  if (PulseAudioWanted()) {
+    if (auto device = OpenPulseAudioDevice(sampleRate, source)) return device;
+  }
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
   SDL_AudioSpec want{};
   want.freq = sampleRate;

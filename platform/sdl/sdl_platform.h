@@ -1,9 +1,10 @@
-// The Linux backend: SDL2 window and GL context, FLTK startup dialog, SDL2
-// audio. The window, dialog and audio parts live in their own files:
+// The Linux backend: SDL2 window and GL context, FLTK startup dialog, sound
+// through the PulseAudio server or SDL2 audio. The window, dialog and audio
+// parts live in their own files:
 //   sdl_window.cpp  OpenWindow, GlProcAddress, PumpMessage (the window
 //                   procedure), SwapBuffers, CloseWindow, TickCount
 //   sdl_dialog.cpp  ShowStartupDialog
-//   sdl_audio.cpp   OpenAudioDevice
+//   sdl_audio.cpp   OpenAudioDevice (pulse_audio.cpp: the sound server output)
 // One SdlPlatform per process, created in main and alive until it returns.
 #pragma once
 

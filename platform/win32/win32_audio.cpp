@@ -4,8 +4,9 @@
 // device. A thread of the device's own waits for the device to hand a buffer
 // back (WHDR_DONE, signalled through an event), has the source render into it
 // and queues it again. So the source is pulled at the pace the device
-// consumes, and the frames it has handed over lead what is heard by at most
-// the queue: kBuffers x kBufferFrames, about 93 ms at 44100 Hz.
+// consumes, and the frames it has handed over lead what is heard by up to
+// the queue: kBuffers x kBufferFrames, about 93 ms at 44100 Hz. What is heard
+// is the device's own play position (HeardFrames), in samples since open.
 // mmsystem.h needs windows.h, which the backend's header brings.
 // clang-format off
 #include "platform/win32/win32_platform.h"
@@ -53,6 +54,22 @@ class WaveOutDevice final : public AudioDevice {
     for (WAVEHDR& header : headers_) waveOutUnprepareHeader(device_, &header, sizeof header);
     waveOutClose(device_);
     CloseHandle(event_);
+  }
+
+  // The device counts from waveOutOpen, and the thread's first buffer is the
+  // first one it plays, so this is the frames heard of everything rendered.
+  int64_t HeardFrames() override {
+    MMTIME time{};
+    time.wType = TIME_SAMPLES;
+    if (waveOutGetPosition(device_, &time, sizeof time) != MMSYSERR_NOERROR) return -1;
+    switch (time.wType) {
+      case TIME_SAMPLES:
+        return time.u.sample;
+      case TIME_BYTES:  // a driver that cannot count samples
+        return time.u.cb / (kChannels * sizeof(int16_t));
+      default:
+        return -1;
+    }
   }
 
  private:

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/mp3_decode.h"
+#include "engine/spectrum.h"
 #include "platform/fake/fake_platform.h"
 #include "tests/music/mp3_fixtures.h"
 
@@ -119,6 +120,84 @@ TEST_F(SoundLayer, DevicePositionFollowsTheFramesItTook) {
   Pull(44100 - 26460 + 22050);
   std::this_thread::sleep_for(milliseconds(1000));
   EXPECT_EQ(FSOUND_Stream_GetTime(stream), 500);
+}
+
+// A device that reports what it has played out: the position is the frame
+// heard, not the frame handed over. Frames the device took before the stream
+// started (silence) do not count.
+TEST_F(SoundLayer, DeviceLatencyIsSubtractedFromThePosition) {
+  const std::string path = mp3_fixtures::ToneMp3(kFixtures, {215, 1.0});
+  struct Case {
+    int pulledBeforePlay;
+    int pulledAfterPlay;
+    int latency;  // frames the device still holds
+    int expectedMs;
+  };
+  const Case cases[] = {
+      {0, 4410, 0, 100},       // nothing held: all of it heard
+      {0, 4410, 2205, 50},     // 50 ms held
+      {3000, 4410, 2205, 50},  // the silence before the stream is not music time
+      {3000, 441, 2205, 0},    // the stream's first frames are still in the device
+      {0, 66150, 4410, 400},   // 1.4 s heard of a 1 s looping file
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "before " << c.pulledBeforePlay << ", after "
+                                    << c.pulledAfterPlay << ", latency " << c.latency);
+    ASSERT_TRUE(FSOUND_SetOutput(FSOUND_OUTPUT_WINMM));
+    ASSERT_TRUE(FSOUND_Init(44100, 16, 0));
+    FSoundStream* stream =
+        FSOUND_Stream_Open(path.c_str(), FSOUND_LOOP_NORMAL | FSOUND_NORMAL, 0, 0);
+    ASSERT_NE(stream, nullptr);
+    Pull(c.pulledBeforePlay);
+    ASSERT_EQ(FSOUND_Stream_Play(FSOUND_FREE, stream), 0);
+    Pull(c.pulledAfterPlay);
+    fake_.heardFrames = c.pulledBeforePlay + c.pulledAfterPlay - c.latency;
+    EXPECT_EQ(FSOUND_Stream_GetTime(stream), c.expectedMs);
+    FSOUND_Close();
+  }
+}
+
+// The device's count may stall or step back (a server resyncing its timing);
+// the position holds until the count passes it again.
+TEST_F(SoundLayer, PositionNeverDecreasesWhenTheDeviceCountStepsBack) {
+  FSoundStream* stream = PlayTone(FSOUND_OUTPUT_WINMM, {215, 1.0});
+  Pull(22050);
+  const std::pair<int64_t, int> steps[] = {{4410, 100}, {2205, 100}, {0, 100},
+                                           {4851, 110}, {4410, 110}, {8820, 200}};
+  for (const auto& [heard, expectedMs] : steps) {
+    fake_.heardFrames = heard;
+    EXPECT_EQ(FSOUND_Stream_GetTime(stream), expectedMs) << "device reports " << heard;
+  }
+}
+
+// The spectrum is taken around the frame heard, like the position: a 1 s tone
+// that does not loop, of which 1.3 s have been handed over (the device's last
+// pulls are silence) while the listener is at the reported frame.
+TEST_F(SoundLayer, SpectrumIsCentredOnTheFrameHeard) {
+  const std::string path = mp3_fixtures::ToneMp3(kFixtures, {215, 1.0});
+  DecodedAudio audio;
+  ASSERT_EQ(DecodeMp3File(path.c_str(), 44100, audio), Mp3Status::Ok);
+  ASSERT_TRUE(FSOUND_SetOutput(FSOUND_OUTPUT_WINMM));
+  ASSERT_TRUE(FSOUND_Init(44100, 16, 0));
+  FSoundStream* stream = FSOUND_Stream_Open(path.c_str(), FSOUND_LOOP_OFF | FSOUND_NORMAL, 0, 0);
+  ASSERT_TRUE(FSOUND_DSP_SetActive(FSOUND_DSP_GetFFTUnit(), true));
+  ASSERT_EQ(FSOUND_Stream_Play(FSOUND_FREE, stream), 0);
+  Pull(57330);
+
+  SpectrumAnalyser analyser;
+  float expected[kSpectrumOutputBins];
+  // Increasing, as the position never goes back: inside the tone, across its
+  // end, past it.
+  const std::pair<int64_t, bool> cases[] = {{8820, true}, {44100, false}, {57330, false}};
+  for (const auto& [heard, toneHeard] : cases) {
+    fake_.heardFrames = heard;
+    const float* spectrum = FSOUND_DSP_GetSpectrum();
+    analyser.AnalyseStereo(audio.samples.data(), audio.frames, heard, false, expected);
+    for (int bin = 0; bin < kSpectrumOutputBins; ++bin) {
+      ASSERT_EQ(spectrum[bin], expected[bin]) << "heard " << heard << ", bin " << bin;
+    }
+    EXPECT_EQ(spectrum[5] > 0.9f, toneHeard) << "heard " << heard;
+  }
 }
 
 TEST_F(SoundLayer, DeviceGetsTheDecodedSamplesRoundAndRound) {

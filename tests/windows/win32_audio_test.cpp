@@ -3,6 +3,7 @@
 // machine without one the open fails and the test says so.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -40,6 +41,39 @@ TEST(WaveOutDevice, PullsWholeBuffersOnItsOwnThreadUntilDestroyed) {
   const int callsAtStop = source.calls.load();
   Sleep(200);
   EXPECT_EQ(source.calls.load(), callsAtStop);
+}
+
+// The device's own play position: never back, never ahead of what it took,
+// behind it by the queue, advancing in real time once the sound is heard.
+TEST(WaveOutDevice, ReportsThePlayPositionBehindWhatItTook) {
+  Win32Platform platform(GetModuleHandleA(nullptr), SW_SHOWNORMAL);
+  CountingSource source;
+  auto device = platform.OpenAudioDevice(44100, source);
+  if (!device) GTEST_SKIP() << "no sound device here (waveOutOpen failed)";
+  int64_t previous = 0, mostHeld = 0;
+  // Reads the device every 5 ms for ms milliseconds, or until something is heard.
+  auto watch = [&](int ms, bool untilHeard) {
+    for (int waited = 0; waited < ms && !(untilHeard && previous > 0); waited += 5) {
+      const int64_t rendered = source.rendered.load();
+      const int64_t heard = device->HeardFrames();
+      ASSERT_GE(heard, previous) << "never back (and -1 would be a device that cannot tell)";
+      ASSERT_LE(heard, source.rendered.load()) << "never ahead of what it took";
+      mostHeld = std::max(mostHeld, rendered - heard);
+      previous = heard;
+      Sleep(5);
+    }
+  };
+  watch(5000, true);
+  if (HasFatalFailure()) return;
+  ASSERT_GT(previous, 0) << "nothing heard in 5 s";
+  const DWORD start = GetTickCount();
+  const int64_t first = previous, firstRendered = source.rendered.load();
+  watch(1000, false);
+  if (HasFatalFailure()) return;
+  const double seconds = (GetTickCount() - start) / 1000.0;
+  EXPECT_NEAR((previous - first) / 44100.0, seconds, 0.25 * seconds)
+      << "taken meanwhile: " << (source.rendered.load() - firstRendered) / 44100.0 << " s";
+  EXPECT_GT(mostHeld, 1024) << "the queue holds more than one buffer ahead of the speaker";
 }
 
 TEST(WaveOutDevice, AnImpossibleFormatGivesNoDevice) {

@@ -1,14 +1,21 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <thread>
 
 #include "engine/fsound.h"
 #include "platform/sdl/sdl_platform.h"
 #include "tests/music/mp3_fixtures.h"
+
+extern char** environ;
 
 namespace {
 
@@ -54,6 +61,101 @@ TEST_F(SdlOutput, DummyDevicePullsAndThePositionFollowsIt) {
   const float* spectrum = FSOUND_DSP_GetSpectrum();
   EXPECT_EQ(std::max_element(spectrum, spectrum + kFSoundSpectrumBins) - spectrum, 5);
   EXPECT_GT(spectrum[5], 0.9f);
+}
+
+// A sound server of the test's own: a null sink, paced in real time, in a
+// runtime folder of its own, which the process's clients then find.
+class NullSinkServer {
+ public:
+  NullSinkServer()
+      : runtime_(std::filesystem::temp_directory_path() /
+                 ("quillhaven_pulse_" + std::to_string(getpid()))) {
+    std::filesystem::create_directories(runtime_);
+    std::filesystem::permissions(runtime_, std::filesystem::perms::owner_all);
+    setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+    setenv("PULSE_RUNTIME_PATH", (runtime_ / "pulse").c_str(), 1);
+    unsetenv("PULSE_SERVER");
+    const char* argv[] = {"pulseaudio",
+                          "-n",
+                          "--daemonize=no",
+                          "--exit-idle-time=-1",
+                          "--use-pid-file=no",
+                          "--disallow-exit",
+                          "-L",
+                          "module-null-sink",
+                          "-L",
+                          "module-native-protocol-unix",
+                          nullptr};
+    if (posix_spawnp(&pid_, "pulseaudio", nullptr, nullptr, const_cast<char* const*>(argv),
+                     environ) != 0) {
+      pid_ = -1;
+      return;
+    }
+    const std::filesystem::path socket = runtime_ / "pulse" / "native";
+    for (int i = 0; i < 100 && !std::filesystem::exists(socket); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ready_ = std::filesystem::exists(socket);
+  }
+  ~NullSinkServer() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+    std::filesystem::remove_all(runtime_);
+  }
+  bool Ready() const { return ready_; }
+
+ private:
+  std::filesystem::path runtime_;
+  pid_t pid_ = -1;
+  bool ready_ = false;
+};
+
+class CountingSource final : public AudioSource {
+ public:
+  void Render(int16_t* frames, int frameCount) override {
+    std::fill(frames, frames + 2 * frameCount, int16_t{0});
+    rendered.fetch_add(frameCount);
+  }
+  std::atomic<int64_t> rendered{0};
+};
+
+// With a server running, the output goes to it and reports what is heard:
+// behind what it took by what the server holds, advancing in real time. A
+// null sink left idle has rendered up to 2 s of silence ahead, which is
+// heard before the first frame of the stream is.
+TEST_F(SdlOutput, ServerOutputReportsTheFrameHeard) {
+  NullSinkServer server;
+  if (!server.Ready()) GTEST_SKIP() << "no pulseaudio to start";
+  CountingSource source;
+  std::unique_ptr<AudioDevice> device = platform_.OpenAudioDevice(44100, source);
+  ASSERT_NE(device, nullptr);
+  ASSERT_GE(device->HeardFrames(), 0) << "the server's output, which can tell";
+
+  int64_t previous = 0, mostHeld = 0;
+  // Reads the device every 5 ms for duration, or until something is heard.
+  auto watch = [&](std::chrono::milliseconds duration, bool untilHeard) {
+    const Clock::time_point start = Clock::now();
+    while (Clock::now() - start < duration && !(untilHeard && previous > 0)) {
+      const int64_t rendered = source.rendered.load();
+      const int64_t heard = device->HeardFrames();
+      ASSERT_GE(heard, previous) << "never back";
+      ASSERT_LE(heard, source.rendered.load()) << "never ahead of what it took";
+      mostHeld = std::max(mostHeld, rendered - heard);
+      previous = heard;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  };
+  watch(std::chrono::milliseconds(5000), true);
+  if (HasFatalFailure()) return;
+  ASSERT_GT(previous, 0) << "nothing heard in 5 s";
+  const int64_t first = previous;
+  watch(std::chrono::milliseconds(1000), false);
+  if (HasFatalFailure()) return;
+  EXPECT_GT(previous - first, 44100 * 3 / 4);
+  EXPECT_LT(previous - first, 44100 * 5 / 4);
+  EXPECT_GT(mostHeld, 441) << "a server holds more than 10 ms ahead of the speaker";
 }
 
 TEST_F(SdlOutput, UnusableDriverFailsInitWithCode3) {
