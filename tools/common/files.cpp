@@ -54,16 +54,6 @@ bool WriteAll(int descriptor, std::span<const uint8_t> bytes) {
   return true;
 }
 
-// A new file beside name that no other writer uses.
-int CreateTemporary(const std::string& name, std::string& temporary) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    temporary = name + ".tmp" + std::to_string(QH_GETPID()) + "-" + std::to_string(attempt);
-    const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_BINARY, 0666);
-    if (descriptor >= 0 || errno != EEXIST) return descriptor;
-  }
-  return -1;
-}
-
 }  // namespace
 
 std::vector<uint8_t> ReadInput(const std::string& name) {
@@ -82,6 +72,32 @@ std::vector<uint8_t> ReadInput(const std::string& name) {
   return bytes;
 }
 
+PendingOutput::PendingOutput(const std::string& name) : name_(name) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temporary_ = name + ".tmp" + std::to_string(QH_GETPID()) + "-" + std::to_string(attempt);
+    descriptor_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_BINARY, 0666);
+    if (descriptor_ >= 0) return;
+    if (errno != EEXIST) break;
+  }
+  throw ToolError(ErrnoText(name, errno));
+}
+
+PendingOutput::~PendingOutput() {
+  if (descriptor_ >= 0) ::close(descriptor_);
+  if (!committed_) std::remove(temporary_.c_str());
+}
+
+void PendingOutput::Commit() {
+  const bool closed = ::close(descriptor_) == 0;
+  const int error = errno;
+  descriptor_ = -1;
+  if (!closed) throw ToolError(ErrnoText(name_, error));
+  std::error_code renameError;
+  fs::rename(temporary_, name_, renameError);
+  if (renameError) throw ToolError(name_ + ": " + renameError.message());
+  committed_ = true;
+}
+
 void WriteOutput(const std::string& name, std::span<const uint8_t> bytes) {
   if (IsStandardStream(name)) {
     std::fflush(stdout);
@@ -90,21 +106,9 @@ void WriteOutput(const std::string& name, std::span<const uint8_t> bytes) {
       throw ToolError(std::string("standard output: ") + std::strerror(errno));
     return;
   }
-  std::string temporary;
-  const int descriptor = CreateTemporary(name, temporary);
-  if (descriptor < 0) throw ToolError(ErrnoText(name, errno));
-  const bool written = WriteAll(descriptor, bytes);
-  int error = errno;
-  const bool closed = ::close(descriptor) == 0;
-  if (written && !closed) error = errno;
-  std::error_code renameError;
-  if (written && closed) {
-    fs::rename(temporary, name, renameError);
-    if (!renameError) return;
-  }
-  std::remove(temporary.c_str());
-  if (renameError) throw ToolError(name + ": " + renameError.message());
-  throw ToolError(ErrnoText(name, error));
+  PendingOutput output(name);
+  if (!WriteAll(output.Descriptor(), bytes)) throw ToolError(ErrnoText(name, errno));
+  output.Commit();
 }
 
 void RefuseSameFile(const std::string& input, const std::string& output) {
@@ -128,9 +132,10 @@ void RequireExtension(const std::string& name, std::initializer_list<const char*
   if (IsStandardStream(name)) return;
   const std::string extension = Extension(name);
   std::string list;
+  size_t left = allowed.size();
   for (const char* candidate : allowed) {
     if (extension == candidate) return;
-    list += std::string(list.empty() ? "" : " or ") + "." + candidate;
+    list += std::string(list.empty() ? "" : --left == 1 ? " or " : ", ") + "." + candidate;
   }
   throw UsageError(
       name + ": " +

@@ -23,6 +23,29 @@ std::vector<uint8_t> ReadInput(const std::string& name);
 // Replaces the file with bytes, or writes them to standard output for "-".
 void WriteOutput(const std::string& name, std::span<const uint8_t> bytes);
 
+// An output that is written in steps or by another program: a fresh empty
+// file beside name to write into, renamed over name by Commit and removed if
+// never committed.
+class PendingOutput {
+ public:
+  explicit PendingOutput(const std::string& name);  // ToolError when it cannot be made
+  ~PendingOutput();
+  PendingOutput(const PendingOutput&) = delete;
+  PendingOutput& operator=(const PendingOutput&) = delete;
+
+  const std::string& Path() const { return temporary_; }
+  // Open for writing until Commit; -1 once closed.
+  int Descriptor() const { return descriptor_; }
+  // Closes the file and puts it in place; ToolError when either fails.
+  void Commit();
+
+ private:
+  std::string name_;
+  std::string temporary_;
+  int descriptor_ = -1;
+  bool committed_ = false;
+};
+
 // ToolError when input and output name one file (so writing the output would
 // destroy the input). Standard streams never clash.
 void RefuseSameFile(const std::string& input, const std::string& output);

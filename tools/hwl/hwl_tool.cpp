@@ -44,6 +44,25 @@ const char* const kHelp =
     "Exit status: 0 done, 1 a file could not be read, decoded or written,\n"
     "2 the command line was not understood.\n";
 
+// [SECTION] header check
+
+// The header of a file's bytes, checked as a decoder would, and for the
+// magic and depth that a decoder skips over.
+HwlHeader CheckedHeader(const std::string& name, const std::vector<uint8_t>& bytes) {
+  if (bytes.size() < kHwlHeaderSize) throw ToolError(name + ": file ends inside the header");
+  uint8_t first[kHwlHeaderSize];
+  std::memcpy(first, bytes.data(), sizeof first);
+  HwlHeader header{};
+  UnpackHwlHeader(first, header);
+  if (std::memcmp(header.Magic, "HWL", 3) != 0) throw ToolError(name + ": not an HWL file");
+  if (header.Depth != kHwlGreyDepth && header.Depth != kHwlColourDepth)
+    throw ToolError(name + ": depth " + std::to_string(header.Depth) +
+                    " is neither 8 (grey) nor 24 (colour)");
+  if (CheckHwlHeader(header) != HwlError::None)
+    throw ToolError(name + ": " + HwlErrorText(HwlError::Malformed));
+  return header;
+}
+
 // [SECTION] decode
 
 int DecodeCommand(std::span<const std::string> words) {
@@ -56,9 +75,10 @@ int DecodeCommand(std::span<const std::string> words) {
   if (!raw) CheckPictureOutput(out, false);
   RefuseSameFile(in, out);
 
-  HwlMemoryStream stream(ReadInput(in));
+  std::vector<uint8_t> bytes = ReadInput(in);
+  HwlHeader header = CheckedHeader(in, bytes);
+  HwlMemoryStream stream(std::move(bytes));
   std::unique_ptr<uint8_t[]> pixels;
-  HwlHeader header{};
   HwlError error;
   try {
     error = LoadHwlImageFromStream(pixels, header, stream, true);
@@ -66,8 +86,6 @@ int DecodeCommand(std::span<const std::string> words) {
     error = HwlError::ShortRead;
   }
   if (error != HwlError::None) throw ToolError(in + ": " + HwlErrorText(error));
-  if (!pixels)
-    throw ToolError(in + ": depth " + std::to_string(header.Depth) + " holds no picture");
   const bool colour = header.Depth == kHwlColourDepth;
   const size_t count = size_t(header.Width) * header.Height;
   if (raw) {
@@ -94,23 +112,6 @@ int DecodeCommand(std::span<const std::string> words) {
 
 // [SECTION] info
 
-// The header of one file, checked as a decoder would before it is printed.
-HwlHeader ReadCheckedHeader(const std::string& name) {
-  const std::vector<uint8_t> bytes = ReadInput(name);
-  if (bytes.size() < kHwlHeaderSize) throw ToolError(name + ": file ends inside the header");
-  uint8_t first[kHwlHeaderSize];
-  std::memcpy(first, bytes.data(), sizeof first);
-  HwlHeader header{};
-  UnpackHwlHeader(first, header);
-  if (std::memcmp(header.Magic, "HWL", 3) != 0) throw ToolError(name + ": not an HWL file");
-  if (header.Depth != kHwlGreyDepth && header.Depth != kHwlColourDepth)
-    throw ToolError(name + ": depth " + std::to_string(header.Depth) +
-                    " is neither 8 (grey) nor 24 (colour)");
-  if (CheckHwlHeader(header) != HwlError::None)
-    throw ToolError(name + ": " + HwlErrorText(HwlError::Malformed));
-  return header;
-}
-
 void PrintHeader(const HwlHeader& h) {
   std::printf("Magic      %c%c%c\n", h.Magic[0], h.Magic[1], h.Magic[2]);
   std::printf("Width      %u\nHeight     %u\n", unsigned{h.Width}, unsigned{h.Height});
@@ -129,7 +130,7 @@ int InfoCommand(std::span<const std::string> words) {
   int status = kExitSuccess;
   for (const std::string& name : arguments.operands) {
     try {
-      const HwlHeader header = ReadCheckedHeader(name);
+      const HwlHeader header = CheckedHeader(name, ReadInput(name));
       if (several) std::printf("%s:\n", name.c_str());
       PrintHeader(header);
     } catch (const ToolError& error) {
