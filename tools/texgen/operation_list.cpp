@@ -21,7 +21,7 @@ const char* KindText(ArgKind kind) {
     case ArgKind::RealDiff:
       return "real number, an extent: the file keeps the edge, this plus the start";
     case ArgKind::Fixed:
-      return "always the value shown";
+      return "not stored; always this value";
   }
   return "";
 }
@@ -30,10 +30,10 @@ std::string Describe(const OperationDescriptor& d) {
   std::string text = std::string(d.name) + "  (opcode " + std::to_string(d.opcode) + ")\n";
   for (size_t n = 0; n < d.argCount; ++n) {
     const ArgSpec& arg = d.args[n];
-    text += "  " + std::to_string(n + 1) + ". ";
-    text += arg.kind == ArgKind::Fixed ? "= " + std::to_string(static_cast<int>(arg.value))
+    text += "  " + std::string(arg.name) + " (";
+    text += arg.kind == ArgKind::Fixed ? std::to_string(static_cast<int>(arg.value))
                                        : "slot " + std::to_string(arg.slot);
-    text += std::string(": ") + KindText(arg.kind) + "\n";
+    text += std::string("): ") + KindText(arg.kind) + "\n";
   }
   return text;
 }

@@ -4,7 +4,9 @@
 
 #include <string>
 
-// Every operation, one block each, in opcode order.
+// Every operation, one block each, in opcode order: its name and opcode, then
+// one line per argument (name, slot, kind and range) in the order the text
+// form takes them.
 std::string DescribeOperations();
 // The operation named name; ToolError when there is none.
 std::string DescribeOperation(const std::string& name);
