@@ -1,17 +1,39 @@
 #include "tests/tools/commands/shell.h"
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// The folders of this process, removed when it ends; ctest runs the cases
+// side by side, each in a process of its own.
+struct Scratch {
+  std::vector<fs::path> folders;
+  ~Scratch() {
+    std::error_code ignored;
+    for (const fs::path& folder : folders) {
+      fs::remove_all(folder, ignored);
+      fs::remove(folder.string() + ".stdout", ignored);
+      fs::remove(folder.string() + ".stderr", ignored);
+    }
+  }
+} scratch;
+
+}  // namespace
+
 fs::path ScratchFolder(const std::string& name) {
-  const fs::path folder = fs::path(QUILLHAVEN_BINARY_DIR) / "tests" / "tools-commands" / name;
+  const fs::path folder = fs::path(QUILLHAVEN_BINARY_DIR) / "tests" / "tools-commands" /
+                          (name + "-" + std::to_string(getpid()));
   fs::remove_all(folder);
   fs::create_directories(folder);
+  scratch.folders.push_back(folder);
   return folder;
 }
 

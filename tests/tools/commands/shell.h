@@ -13,7 +13,8 @@ struct ShellRun {
   std::string err;  // standard error
 };
 
-// A fresh folder under the build tree.
+// A fresh folder under the build tree, of this process alone, removed when
+// the process ends.
 std::filesystem::path ScratchFolder(const std::string& name);
 
 // command as typed at a prompt, run from folder.
