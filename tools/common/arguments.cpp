@@ -1,5 +1,6 @@
 #include "tools/common/arguments.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace tools {
@@ -77,8 +78,10 @@ double ParseReal(const ParsedOption& option, double low) {
   char* end = nullptr;
   const double value = std::strtod(text, &end);
   if (end == text || *end != '\0' || !(value >= low)) {
+    char bound[32];
+    std::snprintf(bound, sizeof bound, "%g", low);
     throw UsageError(std::string(option.name) + " " + option.value +
-                     ": expected a number of at least " + std::to_string(static_cast<int>(low)));
+                     ": expected a number of at least " + bound);
   }
   return value;
 }
