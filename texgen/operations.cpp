@@ -11,23 +11,23 @@
 namespace texgen {
 namespace {
 
-constexpr ArgSpec L(uint8_t slot) {
-  return {ArgKind::Layer, slot};
+constexpr ArgSpec L(uint8_t slot, const char* name) {
+  return {ArgKind::Layer, slot, 0, 0, name};
 }
-constexpr ArgSpec I(uint8_t slot) {
-  return {ArgKind::Int, slot};
+constexpr ArgSpec I(uint8_t slot, const char* name) {
+  return {ArgKind::Int, slot, 0, 0, name};
 }
-constexpr ArgSpec R(uint8_t slot) {
-  return {ArgKind::Real, slot};
+constexpr ArgSpec R(uint8_t slot, const char* name) {
+  return {ArgKind::Real, slot, 0, 0, name};
 }
-constexpr ArgSpec B(uint8_t slot) {
-  return {ArgKind::Flag, slot};
+constexpr ArgSpec B(uint8_t slot, const char* name) {
+  return {ArgKind::Flag, slot, 0, 0, name};
 }
-constexpr ArgSpec D(uint8_t slot, uint8_t minus) {
-  return {ArgKind::RealDiff, slot, minus};
+constexpr ArgSpec D(uint8_t slot, uint8_t minus, const char* name) {
+  return {ArgKind::RealDiff, slot, minus, 0, name};
 }
-constexpr ArgSpec K(float value) {
-  return {ArgKind::Fixed, 0, 0, value};
+constexpr ArgSpec K(float value, const char* name) {
+  return {ArgKind::Fixed, 0, 0, value, name};
 }
 
 template <class T>
@@ -73,8 +73,9 @@ void invokeWith(const std::array<ArgSpec, MaxArgs>& args, const OpParams& params
   }(Fn);
 }
 
-// A row whose argument kinds do not match Fn's parameters does not compile
-// (the throw is reached during constant evaluation of the table).
+// A row whose argument kinds do not match Fn's parameters, or that leaves an
+// argument unnamed, does not compile (the throw is reached during constant
+// evaluation of the table).
 template <auto Fn, class... A>
 constexpr OperationDescriptor row(int32_t opcode, const char* name, A... specs) {
   OperationDescriptor d{
@@ -93,58 +94,81 @@ constexpr OperationDescriptor row(int32_t opcode, const char* name, A... specs) 
 
 // [SECTION] The table, in opcode order.
 constexpr auto Descriptors = std::to_array<OperationDescriptor>({
-    row<subPlasma>(0, "subPlasma", L(0), I(1), I(2), I(3), B(4)),
-    row<sinePlasma>(1, "sinePlasma", L(0), R(1), R(2), R(3)),
-    row<perlinNoise>(2, "perlinNoise", L(0), I(1), I(2), I(3), I(4), I(5), B(6)),
-    row<particle>(3, "particle", L(0), R(1)),
-    row<colorLayer>(4, "colorLayer", L(0), I(1), I(2), I(3)),
-    row<checkerBoardLayer>(5, "checkerBoardLayer", L(0), I(1), I(2), I(3), I(4), I(5), I(6), I(7),
-                           I(8)),
-    row<blobsLayer>(6, "blobsLayer", L(0), I(1), I(2), B(3)),
+    row<subPlasma>(0, "subPlasma", L(0, "target"), I(1, "step"), I(2, "seed"), I(3, "amplitude"),
+                   B(4, "coloured")),
+    row<sinePlasma>(1, "sinePlasma", L(0, "target"), R(1, "xFrequency"), R(2, "yFrequency"),
+                    R(3, "amplitude")),
+    row<perlinNoise>(2, "perlinNoise", L(0, "target"), I(1, "step"), I(2, "seed"),
+                     I(3, "amplitude"), I(4, "persistence"), I(5, "octaves"), B(6, "coloured")),
+    row<particle>(3, "particle", L(0, "target"), R(1, "falloff")),
+    row<colorLayer>(4, "colorLayer", L(0, "target"), I(1, "red"), I(2, "green"), I(3, "blue")),
+    row<checkerBoardLayer>(5, "checkerBoardLayer", L(0, "target"), I(1, "cellWidth"),
+                           I(2, "cellHeight"), I(3, "red1"), I(4, "green1"), I(5, "blue1"),
+                           I(6, "red2"), I(7, "green2"), I(8, "blue2")),
+    row<blobsLayer>(6, "blobsLayer", L(0, "target"), I(1, "seed"), I(2, "count"), B(3, "coloured")),
     // Slots 3 and 4 hold the right and bottom edges; the operation gets extents.
-    row<mandelBrot>(7, "mandelBrot", L(0), R(1), D(3, 1), R(2), D(4, 2), K(16.0f)),
-    row<cellMachine>(8, "cellMachine", L(0), I(1), I(2)),
+    row<mandelBrot>(7, "mandelBrot", L(0, "target"), R(1, "left"), D(3, 1, "width"), R(2, "top"),
+                    D(4, 2, "height"), K(16.0f, "bailout")),
+    row<cellMachine>(8, "cellMachine", L(0, "target"), I(1, "seed"), I(2, "rule")),
 
-    row<addLayers>(10, "addLayers", L(0), L(1), L(2), R(3), R(4)),
-    row<mulLayers>(11, "mulLayers", L(0), L(1), L(2), R(3), R(4)),
-    row<randCombineLayers>(12, "randCombineLayers", L(0), L(1), L(2), R(3), R(4)),
-    row<minCombineLayers>(13, "minCombineLayers", L(0), L(1), L(2), R(3), R(4)),
-    row<maxCombineLayers>(14, "maxCombineLayers", L(0), L(1), L(2), R(3), R(4)),
-    row<xorLayers>(15, "xorLayers", L(0), L(1), L(2), R(3), R(4)),
-    row<orLayers>(16, "orLayers", L(0), L(1), L(2), R(3), R(4)),
-    row<andLayers>(17, "andLayers", L(0), L(1), L(2), R(3), R(4)),
+    row<addLayers>(10, "addLayers", L(0, "sourceA"), L(1, "sourceB"), L(2, "target"),
+                   R(3, "weightA"), R(4, "weightB")),
+    row<mulLayers>(11, "mulLayers", L(0, "sourceA"), L(1, "sourceB"), L(2, "target"),
+                   R(3, "weightA"), R(4, "weightB")),
+    row<randCombineLayers>(12, "randCombineLayers", L(0, "sourceA"), L(1, "sourceB"),
+                           L(2, "target"), R(3, "weightA"), R(4, "weightB")),
+    row<minCombineLayers>(13, "minCombineLayers", L(0, "sourceA"), L(1, "sourceB"), L(2, "target"),
+                          R(3, "weightA"), R(4, "weightB")),
+    row<maxCombineLayers>(14, "maxCombineLayers", L(0, "sourceA"), L(1, "sourceB"), L(2, "target"),
+                          R(3, "weightA"), R(4, "weightB")),
+    row<xorLayers>(15, "xorLayers", L(0, "sourceA"), L(1, "sourceB"), L(2, "target"),
+                   R(3, "weightA"), R(4, "weightB")),
+    row<orLayers>(16, "orLayers", L(0, "sourceA"), L(1, "sourceB"), L(2, "target"), R(3, "weightA"),
+                  R(4, "weightB")),
+    row<andLayers>(17, "andLayers", L(0, "sourceA"), L(1, "sourceB"), L(2, "target"),
+                   R(3, "weightA"), R(4, "weightB")),
 
-    row<scaleLayerRGB>(20, "scaleLayerRGB", L(0), L(1), R(2), R(3), R(4)),
-    row<scaleLayerHSV>(21, "scaleLayerHSV", L(0), L(1), R(2), R(3), R(4)),
-    row<adjustLayerRGB>(22, "adjustLayerRGB", L(0), L(1), I(2), I(3), I(4)),
-    row<adjustLayerHSV>(23, "adjustLayerHSV", L(0), L(1), R(2), R(3), R(4)),
-    row<sineLayerRGB>(24, "sineLayerRGB", L(0), L(1), R(2), R(3), R(4)),
-    row<equalizeRGB>(25, "equalizeRGB", L(0), L(1)),
-    row<stretchRGB>(26, "stretchRGB", L(0), L(1)),
+    row<scaleLayerRGB>(20, "scaleLayerRGB", L(0, "source"), L(1, "target"), R(2, "redFactor"),
+                       R(3, "greenFactor"), R(4, "blueFactor")),
+    row<scaleLayerHSV>(21, "scaleLayerHSV", L(0, "source"), L(1, "target"), R(2, "hueFactor"),
+                       R(3, "saturationFactor"), R(4, "valueFactor")),
+    row<adjustLayerRGB>(22, "adjustLayerRGB", L(0, "source"), L(1, "target"), I(2, "redOffset"),
+                        I(3, "greenOffset"), I(4, "blueOffset")),
+    row<adjustLayerHSV>(23, "adjustLayerHSV", L(0, "source"), L(1, "target"), R(2, "hueOffset"),
+                        R(3, "saturationOffset"), R(4, "valueOffset")),
+    row<sineLayerRGB>(24, "sineLayerRGB", L(0, "source"), L(1, "target"), R(2, "redFrequency"),
+                      R(3, "greenFrequency"), R(4, "blueFrequency")),
+    row<equalizeRGB>(25, "equalizeRGB", L(0, "source"), L(1, "target")),
+    row<stretchRGB>(26, "stretchRGB", L(0, "source"), L(1, "target")),
 
-    row<invertLayer>(30, "invertLayer", L(0), L(1)),
-    row<embossLayer>(31, "embossLayer", L(0), L(1)),
-    row<woodLayer>(32, "woodLayer", L(0), L(1), I(2)),
-    row<blurLayer>(33, "blurLayer", L(0), L(1)),
-    row<sharpenLayer>(34, "sharpenLayer", L(0), L(1)),
-    row<edgeHLayer>(35, "edgeHLayer", L(0), L(1)),
-    row<edgeVLayer>(36, "edgeVLayer", L(0), L(1)),
-    row<motionBlur>(37, "motionBlur", L(0), L(1), I(2)),
-    row<makeTilable>(38, "makeTilable", L(0), L(1), I(2)),
-    row<medianLayer>(39, "medianLayer", L(0), L(1)),
+    row<invertLayer>(30, "invertLayer", L(0, "source"), L(1, "target")),
+    row<embossLayer>(31, "embossLayer", L(0, "source"), L(1, "target")),
+    row<woodLayer>(32, "woodLayer", L(0, "source"), L(1, "target"), I(2, "bits")),
+    row<blurLayer>(33, "blurLayer", L(0, "source"), L(1, "target")),
+    row<sharpenLayer>(34, "sharpenLayer", L(0, "source"), L(1, "target")),
+    row<edgeHLayer>(35, "edgeHLayer", L(0, "source"), L(1, "target")),
+    row<edgeVLayer>(36, "edgeVLayer", L(0, "source"), L(1, "target")),
+    row<motionBlur>(37, "motionBlur", L(0, "source"), L(1, "target"), I(2, "radius")),
+    row<makeTilable>(38, "makeTilable", L(0, "source"), L(1, "target"), I(2, "margin")),
+    row<medianLayer>(39, "medianLayer", L(0, "source"), L(1, "target")),
 
-    row<sineDistort>(40, "sineDistort", L(0), L(1), R(2), R(3), R(4), R(5)),
-    row<twirlLayer>(41, "twirlLayer", L(0), L(1), R(2), R(3)),
-    row<mapDistort>(42, "mapDistort", L(0), L(1), L(2), R(3), R(4)),
-    row<tileLayer>(43, "tileLayer", L(0), L(1)),
-    row<noiseDistort>(44, "noiseDistort", L(0), L(1), I(2), I(3)),
-    row<moveDistort>(45, "moveDistort", L(0), L(1), I(2), I(3)),
-    row<kaleidLayer>(46, "kaleidLayer", L(0), L(1), I(2)),
-    row<tunnelDistort>(47, "tunnelDistort", L(0), L(1), R(2)),
-    row<sculptureLayer>(48, "sculptureLayer", L(0), L(1)),
-    row<logPolLayer>(49, "logPolLayer", L(0), L(1)),
-    row<erodeLayer>(50, "erodeLayer", L(0), L(1)),
-    row<dilateLayer>(51, "dilateLayer", L(0), L(1)),
+    row<sineDistort>(40, "sineDistort", L(0, "source"), L(1, "target"), R(2, "rowFrequency"),
+                     R(3, "rowAmplitude"), R(4, "columnFrequency"), R(5, "columnAmplitude")),
+    row<twirlLayer>(41, "twirlLayer", L(0, "source"), L(1, "target"), R(2, "strength"),
+                    R(3, "radiusScale")),
+    row<mapDistort>(42, "mapDistort", L(0, "source"), L(1, "map"), L(2, "target"), R(3, "xScale"),
+                    R(4, "yScale")),
+    row<tileLayer>(43, "tileLayer", L(0, "source"), L(1, "target")),
+    row<noiseDistort>(44, "noiseDistort", L(0, "source"), L(1, "target"), I(2, "seed"),
+                      I(3, "bits")),
+    row<moveDistort>(45, "moveDistort", L(0, "source"), L(1, "target"), I(2, "xOffset"),
+                     I(3, "yOffset")),
+    row<kaleidLayer>(46, "kaleidLayer", L(0, "source"), L(1, "target"), I(2, "quadrant")),
+    row<tunnelDistort>(47, "tunnelDistort", L(0, "source"), L(1, "target"), R(2, "depth")),
+    row<sculptureLayer>(48, "sculptureLayer", L(0, "source"), L(1, "target")),
+    row<logPolLayer>(49, "logPolLayer", L(0, "source"), L(1, "target")),
+    row<erodeLayer>(50, "erodeLayer", L(0, "source"), L(1, "target")),
+    row<dilateLayer>(51, "dilateLayer", L(0, "source"), L(1, "target")),
 });
 
 constexpr bool strictlyAscending() {

@@ -112,6 +112,7 @@ struct ArgSpec {
   uint8_t slot = 0;
   uint8_t slotB = 0;
   float value = 0;
+  const char* name = "";  // the operation's parameter, for listings and help
 };
 
 constexpr int MaxArgs = 10;

@@ -53,7 +53,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadOptions{{"--png", "x.png"}, "--at and --png go together"},
         BadOptions{{"--at", "1000", "--png", "x.png", "--from", "500"}, "--at takes no --from"},
         BadOptions{{"--frames", "dir", "-o", "x.mp4"}, "choose one output"},
-        BadOptions{{"--play"}, "unknown option --play"}));
+        BadOptions{{"--play"}, "unknown option --play"}, BadOptions{{"-x"}, "unknown option -x"},
+        BadOptions{{"--fps=0"}, "--fps 0: expected a whole number from 1 to 1000"},
+        BadOptions{{"--quiet=yes"}, "--quiet takes no value"},
+        BadOptions{{"show.mp4"}, "unexpected argument show.mp4"},
+        BadOptions{{"-o", "x.avi"}, "x.avi: unknown extension .avi (use .mp4)"},
+        BadOptions{{"-o", "-"}, "--output -: the capture writes files only"},
+        BadOptions{{"--at", "0", "--png", "x.jpg"}, "x.jpg: unknown extension .jpg (use .png)"}));
 
 TEST(CaptureHelp, DescribesEveryOptionAndExitsCleanly) {
   const RunResult run = RunCapture({"--help"});
@@ -118,7 +124,33 @@ INSTANTIATE_TEST_SUITE_P(
         UnwritableOutput{{"--frames", "no-such-folder/frames"},
                          "cannot write no-such-folder/frames: No such file or directory"},
         UnwritableOutput{{"--frames", "README.md"}, "cannot write README.md: not a folder"},
-        UnwritableOutput{{"--at", "0", "--png", "data"}, "cannot write data: Is a directory"}));
+        UnwritableOutput{{"--at", "0", "--png", "no-such-folder/x.png"},
+                         "cannot write no-such-folder/x.png: No such file or directory"}));
+
+// An existing output stays as it is without -y; nothing is rendered.
+TEST(CaptureFailures, ExistingOutputIsKeptWithoutOverwrite) {
+  const std::string folder = WorkFolder("existing");
+  const std::string still = folder + "/still.png";
+  std::ofstream(still) << "old";
+  std::filesystem::create_directory(folder + "/frames");
+  std::ofstream(folder + "/frames/frame-000000.png") << "old";
+  const struct {
+    std::vector<std::string> arguments;
+    std::string message;
+  } cases[] = {
+      {{"--at", "0", "--png", still}, still + " exists; -y replaces it"},
+      {{"--frames", folder + "/frames"}, folder + "/frames already holds frames; -y replaces them"},
+  };
+  for (const auto& c : cases) {
+    const RunResult run = RunCapture(c.arguments);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
+  }
+  std::ifstream kept(still);
+  std::string text;
+  kept >> text;
+  EXPECT_EQ(text, "old");
+}
 
 }  // namespace
 
@@ -130,6 +162,15 @@ TEST(CaptureFailures, MissingDataIsNamed) {
   const RunResult run = RunCapture({"--quiet", "--frames", "frames"}, "", folder);
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.errors.find("data/raredaz.mp3: file not found"), std::string::npos) << run.errors;
+  EXPECT_FALSE(std::filesystem::exists(folder + "/frames"));
+}
+
+// Run from a folder without data/: nothing is created, the still neither.
+TEST(CaptureFailures, MissingDataLeavesNoStill) {
+  const std::string folder = WorkFolder("no-data-still");
+  const RunResult run = RunCapture({"--quiet", "--at", "0", "--png", "still.png"}, "", folder);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
 }
 
 }  // namespace

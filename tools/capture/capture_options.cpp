@@ -1,32 +1,49 @@
 #include "tools/capture/capture_options.h"
 
-#include <charconv>
-
 #include "runtime/frame_loop.h"
 #include "runtime/startup_dialog.h"
+#include "tools/common/arguments.h"
+#include "tools/common/files.h"
 
 namespace {
+
+using tools::OptionSpec;
+using tools::ParsedOption;
+using tools::UsageError;
 
 // Above this a frame is shorter than a millisecond and two frames would share
 // one timeline entry.
 constexpr int kMaxFps = 1000;
 
-template <typename Integer>
-bool ParseInteger(const std::string& text, Integer& value) {
-  const char* end = text.data() + text.size();
-  auto [stop, error] = std::from_chars(text.data(), end, value);
-  return error == std::errc() && stop == end && !text.empty();
-}
+constexpr OptionSpec kOptions[] = {
+    {"--size", 0, true},     {"--random", 0, false}, {"--fixed", 0, false},
+    {"--seed", 0, true},     {"--fps", 0, true},     {"--from", 0, true},
+    {"--to", 0, true},       {"--at", 0, true},      {"--output", 'o', true},
+    {"--frames", 0, true},   {"--png", 0, true},     {"--overwrite", 'y', false},
+    {"--quiet", 'q', false},
+};
 
-bool ParseSize(const std::string& text, int& width, int& height) {
+void ParseShowSize(const ParsedOption& option, CaptureOptions& options) {
   for (const Resolution& resolution : kResolutions) {
-    if (text == std::to_string(resolution.width) + "x" + std::to_string(resolution.height)) {
-      width = resolution.width;
-      height = resolution.height;
-      return true;
+    if (option.value ==
+        std::to_string(resolution.width) + "x" + std::to_string(resolution.height)) {
+      options.width = resolution.width;
+      options.height = resolution.height;
+      return;
     }
   }
-  return false;
+  throw UsageError("--size " + option.value + ": expected 640x480, 800x600, 1024x768 or 1280x960");
+}
+
+int32_t Milliseconds(const ParsedOption& option) {
+  return tools::ParseWhole<int32_t>(option, 0, kShowEndMs, "milliseconds");
+}
+
+std::string FileName(const ParsedOption& option, const char* what) {
+  if (option.value.empty()) throw UsageError(std::string(option.name) + " needs " + what);
+  if (tools::IsStandardStream(option.value))
+    throw UsageError(std::string(option.name) + " -: the capture writes files only");
+  return option.value;
 }
 
 }  // namespace
@@ -38,6 +55,7 @@ const char* const kCaptureUsage =
     "frame at a time: frame n is drawn at n * 1000 / fps milliseconds (truncated)\n"
     "with the spectrum of the soundtrack at that moment. The same options give\n"
     "the same frames on every run. Run it from the folder that holds data/.\n"
+    "Before it starts it prints its plan: frames, range, size and output.\n"
     "\n"
     "The show's settings (the startup dialog's defaults):\n"
     "  --size WxH        640x480, 800x600 (default), 1024x768 or 1280x960\n"
@@ -55,103 +73,88 @@ const char* const kCaptureUsage =
     "  the whole capture.\n"
     "\n"
     "Output (one of):\n"
-    "  -o, --output FILE an MP4, H.264 video and AAC soundtrack (default\n"
+    "  -o, --output FILE.mp4\n"
+    "                    an MP4, H.264 video and AAC soundtrack (default\n"
     "                    quillhaven.mp4); needs the ffmpeg program\n"
     "  --frames DIR      numbered PNGs DIR/frame-NNNNNN.png, NNNNNN the frame number\n"
-    "  --at MS --png FILE\n"
+    "                    counted from the start of the show; a range from --from\n"
+    "                    starts at the number the plan names, for ffmpeg:\n"
+    "                      ffmpeg -framerate FPS -start_number N -i DIR/frame-%06d.png\n"
+    "  --at MS --png FILE.png\n"
     "                    one PNG of the show at exactly MS\n"
+    "  An existing video, still or frames are not replaced without -y.\n"
     "\n"
-    "  --quiet           no progress bar\n"
-    "  -h, --help        this text\n";
+    "  -y, --overwrite   replace an existing output\n"
+    "  -q, --quiet       no plan and no progress\n"
+    "  -h, --help        this text\n"
+    "  --version         the version\n"
+    "\n"
+    "Exit status: 0 done, 1 the capture failed (data missing, output not\n"
+    "writable, ffmpeg failed...), 2 the command line was not understood.\n";
 
-std::string ParseCaptureOptions(const std::vector<std::string>& arguments,
-                                CaptureOptions& options) {
+CaptureOptions ParseCaptureOptions(const std::vector<std::string>& words) {
+  const tools::Arguments arguments = tools::ParseArguments(words, kOptions);
+  if (!arguments.operands.empty()) throw UsageError("unexpected argument " + arguments.operands[0]);
+  CaptureOptions options;
   bool fixed = false, random = false, haveOutput = false, haveFrames = false, havePng = false;
   bool haveFrom = false, haveTo = false, haveAt = false;
   std::string png;
-  for (size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& option = arguments[i];
-    auto value = [&](std::string& text) {
-      if (i + 1 >= arguments.size()) return false;
-      text = arguments[++i];
-      return true;
-    };
-    auto milliseconds = [&](int32_t& ms, std::string& error) {
-      std::string text;
-      if (!value(text)) {
-        error = option + " needs a value in milliseconds";
-      } else if (!ParseInteger(text, ms) || ms < 0 || ms > kShowEndMs) {
-        error =
-            option + " " + text + ": expected milliseconds from 0 to " + std::to_string(kShowEndMs);
-      }
-      return error.empty();
-    };
-    std::string text, error;
-    if (option == "-h" || option == "--help") {
-      options.help = true;
-    } else if (option == "--quiet") {
+  for (const ParsedOption& option : arguments.options) {
+    const std::string_view name = option.name;
+    if (name == "--quiet") {
       options.quiet = true;
-    } else if (option == "--fixed") {
+    } else if (name == "--overwrite") {
+      options.overwrite = true;
+    } else if (name == "--fixed") {
       fixed = true;
       options.playRandom = false;
-    } else if (option == "--random") {
+    } else if (name == "--random") {
       random = true;
       options.playRandom = true;
-    } else if (option == "--size") {
-      if (!value(text)) return "--size needs a value such as 800x600";
-      if (!ParseSize(text, options.width, options.height)) {
-        return "--size " + text + ": expected 640x480, 800x600, 1024x768 or 1280x960";
-      }
-    } else if (option == "--seed") {
-      if (!value(text)) return "--seed needs a number";
-      if (!ParseInteger(text, options.seed)) {
-        return "--seed " + text + ": expected a whole number from 0 to 18446744073709551615";
-      }
-    } else if (option == "--fps") {
-      if (!value(text)) return "--fps needs a number";
-      if (!ParseInteger(text, options.fps) || options.fps < 1 || options.fps > kMaxFps) {
-        return "--fps " + text + ": expected a whole number from 1 to " + std::to_string(kMaxFps);
-      }
-    } else if (option == "--from") {
-      if (!milliseconds(options.fromMs, error)) return error;
+    } else if (name == "--size") {
+      ParseShowSize(option, options);
+    } else if (name == "--seed") {
+      options.seed = tools::ParseWhole<uint64_t>(option, 0, UINT64_MAX);
+    } else if (name == "--fps") {
+      options.fps = tools::ParseWhole(option, 1, kMaxFps);
+    } else if (name == "--from") {
+      options.fromMs = Milliseconds(option);
       haveFrom = true;
-    } else if (option == "--to") {
-      if (!milliseconds(options.toMs, error)) return error;
+    } else if (name == "--to") {
+      options.toMs = Milliseconds(option);
       haveTo = true;
-    } else if (option == "--at") {
-      if (!milliseconds(options.atMs, error)) return error;
+    } else if (name == "--at") {
+      options.atMs = Milliseconds(option);
       haveAt = true;
-    } else if (option == "-o" || option == "--output") {
-      if (!value(options.path) || options.path.empty()) return option + " needs a file name";
+    } else if (name == "--output") {
+      options.path = FileName(option, "a file name");
       haveOutput = true;
-    } else if (option == "--frames") {
-      if (!value(text) || text.empty()) return "--frames needs a folder";
-      options.path = text;
+    } else if (name == "--frames") {
+      options.path = FileName(option, "a folder");
       haveFrames = true;
-    } else if (option == "--png") {
-      if (!value(png) || png.empty()) return "--png needs a file name";
+    } else if (name == "--png") {
+      png = FileName(option, "a file name");
       havePng = true;
-    } else {
-      return "unknown option " + option;
     }
   }
-  if (options.help) return {};
 
-  if (fixed && random) return "--fixed and --random exclude each other";
-  if (haveOutput + haveFrames + (haveAt || havePng) > 1) {
-    return "choose one output: --output, --frames or --at with --png";
-  }
-  if (haveAt != havePng) return "--at and --png go together";
+  if (fixed && random) throw UsageError("--fixed and --random exclude each other");
+  if (haveOutput + haveFrames + (haveAt || havePng) > 1)
+    throw UsageError("choose one output: --output, --frames or --at with --png");
+  if (haveAt != havePng) throw UsageError("--at and --png go together");
   if (haveAt) {
-    if (haveFrom || haveTo) return "--at takes no --from or --to";
+    if (haveFrom || haveTo) throw UsageError("--at takes no --from or --to");
     options.output = CaptureOutput::Still;
     options.path = png;
+    tools::RequireExtension(png, {"png"});
   } else if (haveFrames) {
     options.output = CaptureOutput::Frames;
+  } else {
+    tools::RequireExtension(options.path, {"mp4"});
   }
   if (haveTo && options.toMs <= options.fromMs) {
-    return "--to " + std::to_string(options.toMs) + " must lie after --from " +
-           std::to_string(options.fromMs);
+    throw UsageError("--to " + std::to_string(options.toMs) + " must lie after --from " +
+                     std::to_string(options.fromMs));
   }
-  return {};
+  return options;
 }

@@ -24,12 +24,12 @@ struct CaptureOptions {
   int32_t atMs = -1;  // the still's moment (CaptureOutput::Still)
   CaptureOutput output = CaptureOutput::Video;
   std::string path = "quillhaven.mp4";  // the video, the frames' folder or the still
+  bool overwrite = false;               // replace an existing video, still or frames
   bool quiet = false;
-  bool help = false;
 };
 
-// Parses the arguments after the program name. Returns an empty string on
-// success, otherwise a one-line message for the user.
-std::string ParseCaptureOptions(const std::vector<std::string>& arguments, CaptureOptions& options);
+// Parses the arguments after the program name (-h/--help and --version are
+// handled before). Throws tools::UsageError with a one-line message.
+CaptureOptions ParseCaptureOptions(const std::vector<std::string>& arguments);
 
 extern const char* const kCaptureUsage;

@@ -1,12 +1,12 @@
-// Writes one frame as an RGB PNG with libpng.
+// Writes one frame as an RGB PNG (tools/common).
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 // rgbBottomUp: rows bottom to top as GL reads them; the file is upright.
-// False with a message (naming the file) when it cannot be written; a file
-// that was begun is removed.
+// False with a message (naming the file) when it cannot be written; the file
+// is replaced whole or not at all.
 bool WritePng(const std::string& path, const uint8_t* rgbBottomUp, int width, int height,
               std::string& error);
 

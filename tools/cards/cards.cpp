@@ -1,4 +1,4 @@
-// cards: renders a text card (light text on black) to a binary PPM, for the
+// cards: renders a text card (light text on black) to a picture, for the
 // show's loading picture, credits and greetings. A card file is a list of
 // directives, one a line; style directives apply to the text lines after
 // them:
@@ -23,11 +23,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tools/common/arguments.h"
+#include "tools/common/files.h"
+#include "tools/common/picture.h"
 
 namespace {
 
@@ -90,17 +92,13 @@ class Canvas {
     if (x < 0 || y < 0 || x >= width_ || y >= height_ || coverage <= 0) return;
     uint8_t* p = &rgb_[(y * width_ + x) * 3];
     const int c[3] = {color.r, color.g, color.b};
-    for (int k = 0; k < 3; ++k) p[k] = static_cast<uint8_t>((p[k] * (255 - coverage) + c[k] * coverage + 127) / 255);
+    for (int k = 0; k < 3; ++k)
+      p[k] = static_cast<uint8_t>((p[k] * (255 - coverage) + c[k] * coverage + 127) / 255);
   }
 
   int width() const { return width_; }
 
-  bool WritePpm(const std::string& path) const {
-    std::ofstream out(path, std::ios::binary);
-    out << "P6\n" << width_ << " " << height_ << "\n255\n";
-    out.write(reinterpret_cast<const char*>(rgb_.data()), static_cast<std::streamsize>(rgb_.size()));
-    return static_cast<bool>(out);
-  }
+  tools::Picture ToPicture() const { return {width_, height_, 3, rgb_, false}; }
 
  private:
   int width_, height_;
@@ -122,7 +120,8 @@ class Card {
     if (face_) FT_Done_Face(face_);
   }
 
-  bool Run(std::istream& in, const std::string& out, std::string& error) {
+  // The card's picture; false with a message when a line cannot be used.
+  bool Run(std::istream& in, tools::Picture& picture, std::string& error) {
     std::string line;
     Rgb top{0, 0, 0}, bottom{0, 0, 0};
     bool painted = false;
@@ -168,7 +167,8 @@ class Card {
         ok = false;
       }
       if (!ok) {
-        if (error.empty()) error = "line " + std::to_string(number) + ": cannot use \"" + line + "\"";
+        if (error.empty())
+          error = "line " + std::to_string(number) + ": cannot use \"" + line + "\"";
         return false;
       }
     }
@@ -177,10 +177,7 @@ class Card {
       return false;
     }
     if (!painted) canvas_.back().Gradient(top, bottom);
-    if (!canvas_.back().WritePpm(out)) {
-      error = "cannot write " + out;
-      return false;
-    }
+    picture = canvas_.back().ToPicture();
     return true;
   }
 
@@ -222,7 +219,8 @@ class Card {
       for (unsigned row = 0; row < bitmap.rows; ++row) {
         for (unsigned col = 0; col < bitmap.width; ++col) {
           canvas.Blend(left + static_cast<int>(col), top + static_cast<int>(row),
-                       bitmap.buffer[row * static_cast<unsigned>(bitmap.pitch) + col], style_.color);
+                       bitmap.buffer[row * static_cast<unsigned>(bitmap.pitch) + col],
+                       style_.color);
         }
       }
       penX += glyph->advance.x / 64.0;
@@ -238,39 +236,47 @@ class Card {
   double y_ = 0;
 };
 
-}  // namespace
+const char* const kHelp =
+    "usage: cards CARD OUT\n"
+    "\n"
+    "Renders a text card file (directives: size, font, pixels, squash, color,\n"
+    "background, fade, pitch, top, skip, text; see tools/cards/cards.cpp) to a\n"
+    "picture: PNG or binary PPM by OUT's extension. '-' as CARD reads standard\n"
+    "input, as OUT writes PNG to standard output. An existing OUT is replaced only\n"
+    "once the new file is complete; it may not be CARD.\n"
+    "\n"
+    "  -h, --help  this text\n"
+    "  --version   the version\n"
+    "\n"
+    "Exit status: 0 done, 1 the card could not be read, rendered or written,\n"
+    "2 the command line was not understood.\n";
 
-int main(int argc, char** argv) {
-  if (argc == 2 && std::string(argv[1]) == "--help") {
-    std::cout << "usage: cards CARD OUT.ppm\n"
-                 "Renders a text card file (directives: size, font, pixels, squash, color,\n"
-                 "background, fade, pitch, top, skip, text) to a binary PPM.\n";
-    return 0;
-  }
-  if (argc != 3) {
-    std::cerr << "usage: cards CARD OUT.ppm (cards --help for more)\n";
-    return 2;
-  }
-  std::ifstream in(argv[1]);
-  if (!in) {
-    std::cerr << "cards: cannot read " << argv[1] << "\n";
-    return 1;
-  }
+int Run(const std::vector<std::string>& words) {
+  const tools::Arguments arguments = tools::ParseArguments(words, {});
+  tools::ExpectOperands(arguments, 2, "cards takes CARD and OUT");
+  const std::string& cardName = arguments.operands[0];
+  const std::string& out = arguments.operands[1];
+  tools::RequireExtension(out, {"png", "ppm"});
+  tools::RefuseSameFile(cardName, out);
+  const std::vector<uint8_t> text = tools::ReadInput(cardName);
+  std::istringstream in(std::string(text.begin(), text.end()));
   FT_Library library;
-  if (FT_Init_FreeType(&library) != 0) {
-    std::cerr << "cards: cannot start the font renderer\n";
-    return 1;
-  }
+  if (FT_Init_FreeType(&library) != 0) throw tools::ToolError("cannot start the font renderer");
   std::string error;
+  tools::Picture picture;
   bool ok;
   {
     Card card(library);
-    ok = card.Run(in, argv[2], error);
+    ok = card.Run(in, picture, error);
   }
   FT_Done_FreeType(library);
-  if (!ok) {
-    std::cerr << "cards: " << argv[1] << ": " << error << "\n";
-    return 1;
-  }
-  return 0;
+  if (!ok) throw tools::ToolError(cardName + ": " + error);
+  tools::WritePicture(out, picture);
+  return tools::kExitSuccess;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return tools::RunTool({"cards", kHelp}, argc, argv, Run);
 }

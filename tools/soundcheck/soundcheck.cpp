@@ -13,6 +13,9 @@
 
 #include "engine/mp3_decode.h"
 #include "engine/spectrum.h"
+#include "tools/common/arguments.h"
+#include "tools/common/files.h"
+#include "tools/common/mp3_status.h"
 
 namespace {
 
@@ -26,12 +29,12 @@ struct Segment {
 };
 
 const Segment kSegments[] = {
-    {0, 20369, "opening"},        {20369, 25016, "tube"},      {25016, 27130, "swarm"},
-    {27130, 37260, "stream"},     {37260, 47408, "mosaic"},    {47408, 54175, "flyover"},
-    {54175, 64722, "swarm"},      {64722, 74448, "plasma"},    {74448, 81235, "tube"},
-    {81235, 93036, "blob"},       {93036, 94749, "swarm"},     {94749, 101492, "beams"},
-    {101492, 108230, "swarm"},    {108230, 115423, "flyover"}, {115423, 121813, "plasma"},
-    {121813, 130218, "greetings"}, {130218, 136132, "greetings"}, {136132, 146028, "credits"},
+    {0, 20369, "opening"},           {20369, 25016, "tube"},        {25016, 27130, "swarm"},
+    {27130, 37260, "stream"},        {37260, 47408, "mosaic"},      {47408, 54175, "flyover"},
+    {54175, 64722, "swarm"},         {64722, 74448, "plasma"},      {74448, 81235, "tube"},
+    {81235, 93036, "blob"},          {93036, 94749, "swarm"},       {94749, 101492, "beams"},
+    {101492, 108230, "swarm"},       {108230, 115423, "flyover"},   {115423, 121813, "plasma"},
+    {121813, 130218, "greetings"},   {130218, 136132, "greetings"}, {136132, 146028, "credits"},
     {146028, kShowEndMs, "credits"},
 };
 
@@ -55,39 +58,39 @@ struct Counts {
   float peak5 = 0, peak21 = 0;
 };
 
-}  // namespace
+const char* const kHelp =
+    "usage: soundcheck [--require] MUSIC.mp3\n"
+    "\n"
+    "Prints, per Timeline segment, what the show's beat machinery takes from the\n"
+    "music, and notes music shorter than the show (the show loops it). '-' reads\n"
+    "standard input.\n"
+    "  --require   exit 1 unless every beat section takes beats, every overlay\n"
+    "              section jumps, every plasma section scrambles and the greetings\n"
+    "              have quiet frames\n"
+    "  -h, --help  this text\n"
+    "  --version   the version\n"
+    "\n"
+    "Exit status: 0 done, 1 the music could not be decoded (or, with --require,\n"
+    "does not drive every section), 2 the command line was not understood.\n";
 
-int main(int argc, char** argv) {
-  bool require = false;
-  const char* path = nullptr;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0) {
-      std::printf(
-          "usage: soundcheck [--require] MUSIC.mp3\n"
-          "Prints, per Timeline segment, what the show's beat machinery takes from the music.\n"
-          "--require: exit 1 unless every beat section takes beats, every overlay section\n"
-          "jumps, every plasma section scrambles and the greetings have quiet frames.\n");
-      return 0;
-    }
-    if (std::strcmp(argv[i], "--require") == 0) {
-      require = true;
-    } else if (!path) {
-      path = argv[i];
-    } else {
-      std::fprintf(stderr, "soundcheck: one music file only (soundcheck --help)\n");
-      return 2;
-    }
-  }
-  if (!path) {
-    std::fprintf(stderr, "usage: soundcheck [--require] MUSIC.mp3 (soundcheck --help)\n");
-    return 2;
-  }
+int Run(const std::vector<std::string>& words) {
+  static constexpr tools::OptionSpec kOptions[] = {{"--require", 0, false}};
+  const tools::Arguments arguments = tools::ParseArguments(words, kOptions);
+  tools::ExpectOperands(arguments, 1, "soundcheck takes one MUSIC.mp3");
+  const bool require = arguments.Has("--require");
+  const char* path = arguments.operands[0].c_str();
   DecodedAudio audio;
-  if (DecodeMp3File(path, kRate, audio) != Mp3Status::Ok) {
-    std::fprintf(stderr, "soundcheck: cannot decode %s\n", path);
-    return 1;
-  }
+  const Mp3Status status = DecodeMp3Bytes(tools::ReadInput(path), kRate, audio);
+  if (status != Mp3Status::Ok)
+    throw tools::ToolError(std::string(path) + ": " + tools::Mp3StatusText(status));
   std::printf("%s: %.3f s\n", path, static_cast<double>(audio.frames) / kRate);
+  if (audio.frames * 1000 < int64_t{kShowEndMs} * kRate) {
+    char note[96];
+    std::snprintf(note, sizeof note,
+                  ": note: the music is shorter than the show (%.3f s); it loops",
+                  kShowEndMs / 1000.0);
+    tools::Note(path + std::string(note));
+  }
 
   SpectrumAnalyser analyser;
   std::vector<float> spectrum(kSpectrumOutputBins);
@@ -133,9 +136,12 @@ int main(int argc, char** argv) {
                 segment.scene, c.frames, c.beats, c.jumps, c.scrambles, c.quiet, c.peak5, c.peak21,
                 missing.c_str());
   }
-  if (require && !ok) {
-    std::fprintf(stderr, "soundcheck: the music does not drive every section\n");
-    return 1;
-  }
-  return 0;
+  if (require && !ok) throw tools::ToolError("the music does not drive every section");
+  return tools::kExitSuccess;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return tools::RunTool({"soundcheck", kHelp}, argc, argv, Run);
 }

@@ -5,6 +5,16 @@
 
 namespace {
 
+// The rendered track is held in memory, about 12 bytes a sample frame: ten
+// minutes take some 320 MB, four times the show's length.
+constexpr double kMaxLengthMs = 600000;
+// Far beyond any track; keeps the step numbers of a pattern inside int.
+constexpr double kMaxBeat = 100000;
+
+bool ValidBeats(double first, double last) {
+  return last > first && first >= -kMaxBeat && last <= kMaxBeat;
+}
+
 const std::set<std::string> kInstruments = {"kick", "clap", "hat", "bass", "pad", "arp"};
 const std::set<std::string> kChords = {"Am", "C", "Dm", "Em", "F", "G"};
 
@@ -29,6 +39,12 @@ bool ReadScore(const std::string& text, Score& score, std::string& error) {
       ok = static_cast<bool>(words >> score.offsetMs) && score.offsetMs >= 0;
     } else if (keyword == "length") {
       ok = static_cast<bool>(words >> score.lengthMs) && score.lengthMs > 0;
+      if (ok && score.lengthMs > kMaxLengthMs) {
+        error = "line " + std::to_string(number) + ": length " +
+                std::to_string(static_cast<long long>(score.lengthMs)) +
+                " ms is too long (at most " + std::to_string(int(kMaxLengthMs)) + " ms)";
+        return false;
+      }
     } else if (keyword == "seed") {
       ok = static_cast<bool>(words >> score.seed);
     } else if (keyword == "chords") {
@@ -38,14 +54,14 @@ bool ReadScore(const std::string& text, Score& score, std::string& error) {
         ok = kChords.count(chord) > 0;
         chords.chords.push_back(chord);
       }
-      ok = ok && !chords.chords.empty() && chords.lastBeat > chords.firstBeat;
+      ok = ok && !chords.chords.empty() && ValidBeats(chords.firstBeat, chords.lastBeat);
       if (ok) score.chords.push_back(chords);
     } else if (kInstruments.count(keyword)) {
       PatternLine pattern;
       pattern.instrument = keyword;
       ok = static_cast<bool>(words >> pattern.firstBeat >> pattern.lastBeat >> pattern.steps >>
                              pattern.level) &&
-           ValidSteps(pattern.steps) && pattern.lastBeat > pattern.firstBeat;
+           ValidSteps(pattern.steps) && ValidBeats(pattern.firstBeat, pattern.lastBeat);
       if (ok && !(words >> pattern.drive)) pattern.drive = 1;
       if (ok) score.patterns.push_back(pattern);
     } else {

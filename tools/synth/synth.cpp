@@ -12,13 +12,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <iostream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tools/common/arguments.h"
+#include "tools/common/files.h"
 #include "tools/synth/score.h"
 
 namespace {
@@ -75,7 +74,9 @@ class BandPass {
   double b0_, a1_, a2_, x1_ = 0, x2_ = 0, y1_ = 0, y2_ = 0;
 };
 
-double NoteHz(int midi) { return 440.0 * std::pow(2.0, (midi - 69) / 12.0); }
+double NoteHz(int midi) {
+  return 440.0 * std::pow(2.0, (midi - 69) / 12.0);
+}
 
 // Triad notes as MIDI numbers in octave 4 (root first).
 const std::map<std::string, std::vector<int>> kTriads = {
@@ -186,8 +187,8 @@ class Renderer {
     for (size_t i = 0; i < length; ++i) {
       const double t = static_cast<double>(i) / kRate;
       const double ring = std::sin(2 * kPi * 8785 * t) * 0.25;
-      const double value =
-          (band.Step(noise_.Next()) * 1.6 + ring) * std::exp(-t / 0.018) * line.level * hit.velocity;
+      const double value = (band.Step(noise_.Next()) * 1.6 + ring) * std::exp(-t / 0.018) *
+                           line.level * hit.velocity;
       mix_.Add(start + i, value * pan, value * (1.75 - pan));
     }
   }
@@ -258,22 +259,26 @@ class Renderer {
   Noise noise_;
 };
 
-void Put16(std::ofstream& out, uint16_t v) {
-  const char b[2] = {static_cast<char>(v & 0xff), static_cast<char>(v >> 8)};
-  out.write(b, 2);
+void Put16(std::vector<uint8_t>& out, uint16_t v) {
+  out.push_back(static_cast<uint8_t>(v & 0xff));
+  out.push_back(static_cast<uint8_t>(v >> 8));
 }
-void Put32(std::ofstream& out, uint32_t v) {
+void Put32(std::vector<uint8_t>& out, uint32_t v) {
   Put16(out, static_cast<uint16_t>(v & 0xffff));
   Put16(out, static_cast<uint16_t>(v >> 16));
 }
+void PutTag(std::vector<uint8_t>& out, const char* tag) {
+  out.insert(out.end(), tag, tag + 4);
+}
 
-bool WriteWav(const std::string& path, const Stereo& mix) {
-  std::ofstream out(path, std::ios::binary);
-  if (!out) return false;
+std::vector<uint8_t> EncodeWav(const Stereo& mix) {
   const uint32_t bytes = static_cast<uint32_t>(mix.size() * 4);
-  out.write("RIFF", 4);
+  std::vector<uint8_t> out;
+  out.reserve(44 + bytes);
+  PutTag(out, "RIFF");
   Put32(out, 36 + bytes);
-  out.write("WAVEfmt ", 8);
+  PutTag(out, "WAVE");
+  PutTag(out, "fmt ");
   Put32(out, 16);
   Put16(out, 1);
   Put16(out, 2);
@@ -281,47 +286,51 @@ bool WriteWav(const std::string& path, const Stereo& mix) {
   Put32(out, kRate * 4);
   Put16(out, 4);
   Put16(out, 16);
-  out.write("data", 4);
+  PutTag(out, "data");
   Put32(out, bytes);
   auto sample = [](float v) {
-    return static_cast<uint16_t>(static_cast<int16_t>(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767)));
+    return static_cast<uint16_t>(
+        static_cast<int16_t>(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767)));
   };
   for (size_t i = 0; i < mix.size(); ++i) {
     Put16(out, sample(mix.left[i]));
     Put16(out, sample(mix.right[i]));
   }
-  return static_cast<bool>(out);
+  return out;
+}
+
+const char* const kHelp =
+    "usage: synth SCORE OUT.wav\n"
+    "\n"
+    "Renders a score (format at the top of tools/synth/score.h) to a 44.1 kHz\n"
+    "16-bit stereo WAV file, at most ten minutes long. '-' as SCORE reads standard\n"
+    "input, as OUT writes the WAV to standard output. An existing OUT is replaced\n"
+    "only once the new file is complete; it may not be SCORE.\n"
+    "\n"
+    "  -h, --help  this text\n"
+    "  --version   the version\n"
+    "\n"
+    "Exit status: 0 done, 1 the score could not be read or the WAV written,\n"
+    "2 the command line was not understood.\n";
+
+int Run(const std::vector<std::string>& words) {
+  const tools::Arguments arguments = tools::ParseArguments(words, {});
+  tools::ExpectOperands(arguments, 2, "synth takes SCORE and OUT.wav");
+  const std::string& in = arguments.operands[0];
+  const std::string& out = arguments.operands[1];
+  tools::RequireExtension(out, {"wav"});
+  tools::RefuseSameFile(in, out);
+  const std::vector<uint8_t> text = tools::ReadInput(in);
+  Score score;
+  std::string error;
+  if (!ReadScore(std::string(text.begin(), text.end()), score, error))
+    throw tools::ToolError(in + ": " + error);
+  tools::WriteOutput(out, EncodeWav(Renderer(score).Render()));
+  return tools::kExitSuccess;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::string(argv[1]) == "--help") {
-    std::cout << "usage: synth SCORE OUT.wav\n"
-                 "Renders a score (see tools/synth/score.h) to 44.1 kHz 16-bit stereo WAV.\n";
-    return 0;
-  }
-  if (argc != 3) {
-    std::cerr << "usage: synth SCORE OUT.wav (synth --help for more)\n";
-    return 2;
-  }
-  std::ifstream in(argv[1]);
-  if (!in) {
-    std::cerr << "synth: cannot read " << argv[1] << "\n";
-    return 1;
-  }
-  std::stringstream text;
-  text << in.rdbuf();
-  Score score;
-  std::string error;
-  if (!ReadScore(text.str(), score, error)) {
-    std::cerr << "synth: " << argv[1] << ": " << error << "\n";
-    return 1;
-  }
-  const Stereo mix = Renderer(score).Render();
-  if (!WriteWav(argv[2], mix)) {
-    std::cerr << "synth: cannot write " << argv[2] << "\n";
-    return 1;
-  }
-  return 0;
+  return tools::RunTool({"synth", kHelp}, argc, argv, Run);
 }

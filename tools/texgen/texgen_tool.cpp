@@ -1,175 +1,160 @@
-// texgen: render texture program files, list them as text, compile text
-// back into program files.
-// Exit status: 0 done, 1 a file could not be read, parsed or written,
-// 2 bad arguments.
-#include <png.h>
-
-#include <charconv>
+// texgen: render texture program files, list them as text, compile text back
+// into program files, and list the operations.
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "texgen/texgen.h"
 #include "texgen/text.h"
+#include "tools/common/arguments.h"
+#include "tools/common/files.h"
+#include "tools/common/picture.h"
+#include "tools/texgen/operation_list.h"
+#include "tools/texgen/render.h"
 
 namespace {
 
+using namespace tools;
 using namespace texgen;
 
-constexpr int kFailure = 1;
-constexpr int kUsage = 2;
-constexpr int kDefaultSize = 256;
-
 const char* const kHelp =
-    "usage: texgen render PROGRAM OUT [--size WxH] [--raw]\n"
+    "usage: texgen render PROGRAM OUT [--size WxH] [--raw] [-q]\n"
     "       texgen list PROGRAM [--program N]\n"
     "       texgen compile TEXT PROGRAM\n"
+    "       texgen ops [NAME]\n"
     "\n"
     "PROGRAM is a texture program file: 22020 bytes, five programs of up to 100\n"
     "operations; program 4 builds layer 4, the finished texture.\n"
-    "render   runs the file and writes layer 4 as an RGB PNG, or with --raw as the\n"
-    "         W x H little-endian 32-bit words of the render (bytes B, G, R, 0).\n"
+    "render   runs the file and writes layer 4 as a picture: PNG, PPM or PGM by\n"
+    "         OUT's extension (PNG for '-'), or with --raw as the W x H little-endian\n"
+    "         32-bit words of the render (bytes B, G, R, 0).\n"
     "         --size WxH  powers of two from 2 to 8192 (default 256x256)\n"
+    "         -q, --quiet no progress (shown from 2048x2048 up)\n"
     "list     prints the programs as text: each under a 'program N' header, one\n"
     "         operation per line. --program N prints exactly the lines of program N.\n"
-    "compile  reads that text (comments with # or //, see the example program in\n"
-    "         the tests' fixtures) and writes a program file.\n";
+    "compile  reads that text and writes a program file. One operation a line, as\n"
+    "         'texgen list' writes them, under 'program N' headers (N 0..4); '#' or\n"
+    "         '//' starts a comment. 'texgen ops' gives the operations and arguments.\n"
+    "ops      lists every operation, or the one named, with its arguments.\n"
+    "\n"
+    "'-' as PROGRAM or TEXT reads standard input, as OUT or PROGRAM (compile)\n"
+    "writes standard output. An existing output is replaced only once the new\n"
+    "file is complete; it may not be the input.\n"
+    "\n"
+    "  -h, --help  this text\n"
+    "  --version   the version\n"
+    "\n"
+    "Exit status: 0 done, 1 a file could not be read, parsed or written,\n"
+    "2 the command line was not understood.\n";
 
-int Usage(const std::string& message) {
-  std::fprintf(stderr, "texgen: %s\n(see texgen --help)\n", message.c_str());
-  return kUsage;
+constexpr int kDefaultSize = 256;
+
+ProgramSet ReadPrograms(const std::string& name) {
+  const std::vector<uint8_t> bytes = ReadInput(name);
+  if (bytes.size() < ProgramFileBytes)
+    throw ToolError(name + ": " + fileResultText(FileResult::ShortFile));
+  ProgramSet programs;
+  decodeProgramFile(std::span<const uint8_t, ProgramFileBytes>(bytes.data(), ProgramFileBytes),
+                    programs);
+  return programs;
 }
 
-int Fail(const std::string& fileName, const std::string& message) {
-  std::fprintf(stderr, "texgen: %s: %s\n", fileName.c_str(), message.c_str());
-  return kFailure;
-}
-
-bool ParseInt(std::string_view text, int& value) {
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return ec == std::errc() && end == text.data() + text.size();
-}
-
-bool ParseSize(const std::string& text, int& width, int& height) {
-  const std::size_t x = text.find('x');
-  if (x == std::string::npos) return false;
-  return ParseInt(std::string_view(text).substr(0, x), width) &&
-         ParseInt(std::string_view(text).substr(x + 1), height);
-}
-
-bool WritePng(const std::string& fileName, const uint32_t* pixels, int width, int height) {
-  std::vector<uint8_t> rgb(std::size_t(width) * height * 3);
-  for (std::size_t k = 0; k < std::size_t(width) * height; ++k) {
-    rgb[3 * k] = uint8_t(pixels[k] >> 16);
-    rgb[3 * k + 1] = uint8_t(pixels[k] >> 8);
-    rgb[3 * k + 2] = uint8_t(pixels[k]);
-  }
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  image.width = png_uint_32(width);
-  image.height = png_uint_32(height);
-  image.format = PNG_FORMAT_RGB;
-  return png_image_write_to_file(&image, fileName.c_str(), 0, rgb.data(), width * 3, nullptr) != 0;
-}
-
-bool WriteRaw(const std::string& fileName, const uint32_t* pixels, int width, int height) {
-  std::vector<uint8_t> bytes(std::size_t(width) * height * 4);
-  for (std::size_t k = 0; k < std::size_t(width) * height; ++k) {
-    for (int b = 0; b < 4; ++b) bytes[4 * k + b] = uint8_t(pixels[k] >> (8 * b));
-  }
-  std::ofstream file(fileName, std::ios::binary | std::ios::trunc);
-  file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  file.close();
-  return bool(file);
-}
-
-int Render(const std::vector<std::string>& args) {
-  std::vector<std::string> names;
+int RenderCommand(std::span<const std::string> words) {
+  static constexpr OptionSpec kOptions[] = {
+      {"--size", 0, true}, {"--raw", 0, false}, {"--quiet", 'q', false}};
+  const Arguments arguments = ParseArguments(words, kOptions);
+  ExpectOperands(arguments, 2, "render takes PROGRAM and OUT");
   int width = kDefaultSize, height = kDefaultSize;
-  bool raw = false;
-  for (std::size_t n = 0; n < args.size(); ++n) {
-    if (args[n] == "--raw") {
-      raw = true;
-    } else if (args[n] == "--size") {
-      if (n + 1 == args.size()) return Usage("--size needs WxH");
-      if (!ParseSize(args[++n], width, height)) return Usage("--size takes WxH, e.g. 256x256");
-    } else if (args[n].starts_with("--")) {
-      return Usage("unknown option " + args[n]);
-    } else {
-      names.push_back(args[n]);
-    }
+  for (const ParsedOption& option : arguments.options)
+    if (option.name == "--size") ParseSize(option, MaxLayerSize, width, height);
+  if (!IsPowerOfTwoSize(width, height)) throw UsageError(fileResultText(FileResult::BadSize));
+  const std::string& in = arguments.operands[0];
+  const std::string& out = arguments.operands[1];
+  const bool raw = arguments.Has("--raw");
+  if (!raw) CheckPictureOutput(out, true);
+  RefuseSameFile(in, out);
+
+  const ProgramSet programs = ReadPrograms(in);
+  const Picture picture = RenderPrograms(programs, width, height, !arguments.Has("--quiet"));
+  if (!raw) {
+    WritePicture(out, picture);
+    return kExitSuccess;
   }
-  if (names.size() != 2) return Usage("render takes PROGRAM and OUT");
-  uint32_t* pixels = nullptr;
-  const FileResult result = renderTextureFile(pixels, names[0], width, height, true);
-  if (result == FileResult::BadSize) return Usage(fileResultText(result));
-  if (result != FileResult::Ok) return Fail(names[0], fileResultText(result));
-  const std::unique_ptr<uint32_t[]> owned(pixels);
-  const bool written =
-      raw ? WriteRaw(names[1], pixels, width, height) : WritePng(names[1], pixels, width, height);
-  return written ? 0 : Fail(names[1], "cannot write the file");
+  std::vector<uint8_t> words32(size_t(width) * height * 4);
+  for (size_t k = 0; k < size_t(width) * height; ++k) {
+    words32[4 * k + 0] = picture.Samples[3 * k + 2];
+    words32[4 * k + 1] = picture.Samples[3 * k + 1];
+    words32[4 * k + 2] = picture.Samples[3 * k + 0];
+  }
+  WriteOutput(out, words32);
+  return kExitSuccess;
 }
 
-int List(const std::vector<std::string>& args) {
-  std::vector<std::string> names;
+// Program n's lines as the full listing has them: between its header and the
+// blank line that ends it.
+std::string ProgramLines(const std::string& listing, int n) {
+  const std::string header = "program " + std::to_string(n) + "\n";
+  const size_t start = listing.find(header) + header.size();
+  const size_t end = listing.find("\n\n", start - 1);
+  return listing.substr(start, end == std::string::npos ? std::string::npos : end + 1 - start);
+}
+
+int ListCommand(std::span<const std::string> words) {
+  static constexpr OptionSpec kOptions[] = {{"--program", 0, true}};
+  const Arguments arguments = ParseArguments(words, kOptions);
+  ExpectOperands(arguments, 1, "list takes one PROGRAM");
   int program = -1;
-  for (std::size_t n = 0; n < args.size(); ++n) {
-    if (args[n] == "--program") {
-      if (n + 1 == args.size() || !ParseInt(args[n + 1], program) || program < 0 ||
-          program >= ProgramCount) {
-        return Usage("--program takes a number from 0 to 4");
-      }
-      ++n;
-    } else if (args[n].starts_with("--")) {
-      return Usage("unknown option " + args[n]);
-    } else {
-      names.push_back(args[n]);
-    }
-  }
-  if (names.size() != 1) return Usage("list takes one PROGRAM");
-  auto programs = std::make_unique<ProgramSet>();
-  const FileResult result = readProgramFile(names[0], *programs);
-  if (result != FileResult::Ok) return Fail(names[0], fileResultText(result));
-  const std::string text =
-      program >= 0 ? listProgram((*programs)[program]) : listPrograms(*programs);
+  for (const ParsedOption& option : arguments.options)
+    program = ParseWhole(option, 0, ProgramCount - 1);
+  const std::string listing = listPrograms(ReadPrograms(arguments.operands[0]));
+  const std::string text = program >= 0 ? ProgramLines(listing, program) : listing;
   std::fwrite(text.data(), 1, text.size(), stdout);
-  return 0;
+  return kExitSuccess;
 }
 
-int Compile(const std::vector<std::string>& args) {
-  for (const std::string& arg : args) {
-    if (arg.starts_with("--")) return Usage("unknown option " + arg);
-  }
-  if (args.size() != 2) return Usage("compile takes TEXT and PROGRAM");
-  std::ifstream file(args[0], std::ios::binary);
-  if (!file) return Fail(args[0], "cannot open the file");
-  std::stringstream text;
-  text << file.rdbuf();
+int CompileCommand(std::span<const std::string> words) {
+  const Arguments arguments = ParseArguments(words, {});
+  ExpectOperands(arguments, 2, "compile takes TEXT and PROGRAM");
+  const std::string& in = arguments.operands[0];
+  const std::string& out = arguments.operands[1];
+  RefuseSameFile(in, out);
+  const std::vector<uint8_t> text = ReadInput(in);
   auto programs = std::make_unique<ProgramSet>();
   std::string error;
-  if (!compilePrograms(text.str(), *programs, error)) return Fail(args[0], error);
-  const FileResult result = writeProgramFile(args[1], *programs);
-  return result == FileResult::Ok ? 0 : Fail(args[1], fileResultText(result));
+  if (!compilePrograms(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()),
+                       *programs, error))
+    throw ToolError(in + ": " + error);
+  std::vector<uint8_t> bytes(ProgramFileBytes);
+  encodeProgramFile(*programs,
+                    std::span<uint8_t, ProgramFileBytes>(bytes.data(), ProgramFileBytes));
+  WriteOutput(out, bytes);
+  return kExitSuccess;
+}
+
+int OpsCommand(std::span<const std::string> words) {
+  const Arguments arguments = ParseArguments(words, {});
+  if (arguments.operands.size() > 1) throw UsageError("ops takes at most one NAME");
+  const std::string text =
+      arguments.operands.empty() ? DescribeOperations() : DescribeOperation(arguments.operands[0]);
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  return kExitSuccess;
+}
+
+int Run(const std::vector<std::string>& words) {
+  if (words.empty()) throw UsageError("missing command: render, list, compile or ops");
+  const std::string& command = words[0];
+  const std::span<const std::string> rest = std::span(words).subspan(1);
+  if (command == "render") return RenderCommand(rest);
+  if (command == "list") return ListCommand(rest);
+  if (command == "compile") return CompileCommand(rest);
+  if (command == "ops") return OpsCommand(rest);
+  if (command.starts_with("-")) throw UsageError("unknown option " + command);
+  throw UsageError("unknown command " + command + " (render, list, compile or ops)");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.empty()) return Usage("missing command");
-  if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
-    std::fputs(kHelp, stdout);
-    return 0;
-  }
-  const std::string command = args[0];
-  args.erase(args.begin());
-  if (command == "render") return Render(args);
-  if (command == "list") return List(args);
-  if (command == "compile") return Compile(args);
-  return Usage("unknown command " + command);
+  return RunTool({"texgen", kHelp}, argc, argv, Run);
 }

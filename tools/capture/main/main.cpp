@@ -5,12 +5,12 @@
 // from the options instead of the dialog; the frame loop is the show's
 // RunFrame driven by a FrameClock. The loading screen's swaps are not read
 // back: the receiver is installed only for the kept frames.
-#include <sys/stat.h>
+#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,17 +26,15 @@
 #include "tools/capture/png_output.h"
 #include "tools/capture/progress.h"
 #include "tools/capture/video_output.h"
+#include "tools/common/files.h"
+#include "tools/common/mp3_status.h"
+#include "tools/common/tool_main.h"
 
 namespace {
 
 constexpr const char* kProgram = "quillhaven-capture";
 constexpr const char* kSoundtrack = "data/raredaz.mp3";
 constexpr int kSampleRate = 44100;  // the show's mixing rate
-
-// Exit statuses: 1 for a failed capture, as for every fatal error of the
-// show; 2 for a command line that was not understood.
-constexpr int kFailed = 1;
-constexpr int kBadUsage = 2;
 
 HeadlessPlatform* openedPlatform = nullptr;
 
@@ -46,27 +44,6 @@ void ExplainOffscreenFailure() {
   if (openedPlatform && *openedPlatform->FailureDetail()) {
     std::fprintf(stderr, "%s: offscreen GL: %s\n", kProgram, openedPlatform->FailureDetail());
   }
-}
-
-int Fail(const std::string& message) {
-  std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
-  return kFailed;
-}
-
-const char* Mp3StatusText(Mp3Status status) {
-  switch (status) {
-    case Mp3Status::Ok:
-      return "ok";
-    case Mp3Status::NotFound:
-      return "file not found";
-    case Mp3Status::Unreadable:
-      return "could not be read";
-    case Mp3Status::NotMp3:
-      return "not an MP3 file";
-    case Mp3Status::OutOfMemory:
-      return "not enough memory to decode";
-  }
-  return "unknown failure";
 }
 
 // Sends each kept frame to the chosen output and remembers the first failure;
@@ -102,63 +79,87 @@ class OutputReceiver final : public FrameReceiver {
   std::string error_;
 };
 
-// Finds out before the long part whether the output can be written at all.
-bool CheckOutput(const CaptureOptions& options, std::string& error) {
+namespace fs = std::filesystem;
+
+// Finds out before the long part whether the output can be written at all,
+// without creating anything: a failure later on leaves nothing behind.
+void CheckOutput(const CaptureOptions& options) {
+  const fs::path path = options.path;
+  const std::string cannot = "cannot write " + options.path + ": ";
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
   if (options.output == CaptureOutput::Frames) {
-    if (mkdir(options.path.c_str(), 0777) == 0 || errno == EEXIST) {
-      struct stat info;
-      if (stat(options.path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return true;
-      error = options.path + ": not a folder";
-      return false;
+    if (fs::exists(status) && !fs::is_directory(status))
+      throw tools::ToolError(cannot + "not a folder");
+    if (fs::is_directory(status) && !options.overwrite) {
+      for (const fs::directory_entry& entry : fs::directory_iterator(path, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("frame-") && name.ends_with(".png"))
+          throw tools::ToolError(options.path + " already holds frames; -y replaces them");
+      }
     }
-    error = options.path + ": " + std::strerror(errno);
-    return false;
+  } else {
+    if (fs::is_directory(status)) throw tools::ToolError(cannot + "Is a directory");
+    if (fs::exists(status) && !options.overwrite)
+      throw tools::ToolError(options.path + " exists; -y replaces it");
   }
-  std::FILE* file = std::fopen(options.path.c_str(), "ab");
-  if (!file) {
-    error = options.path + ": " + std::strerror(errno);
-    return false;
-  }
-  std::fclose(file);
-  return true;
+  if (fs::exists(status)) return;
+  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  if (!fs::is_directory(folder, error))
+    throw tools::ToolError(cannot + "No such file or directory");
+  if (access(folder.c_str(), W_OK) != 0) throw tools::ToolError(cannot + "Permission denied");
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  TuneAllocatorForSoftwareGl();
-
-  CaptureOptions options;
-  const std::string problem =
-      ParseCaptureOptions(std::vector<std::string>(argv + 1, argv + argc), options);
-  if (!problem.empty()) {
-    std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", kProgram, problem.c_str(), kProgram);
-    return kBadUsage;
+// The one line said before the work starts: what will be drawn and where it goes.
+void PrintPlan(const CaptureOptions& options, const FramePlan& plan) {
+  const char* schedule = options.playRandom ? "random" : "fixed";
+  std::string where = options.path;
+  if (options.output == CaptureOutput::Frames) {
+    where = FramePngPath(options.path, plan.firstKept) + " to " +
+            fs::path(FramePngPath(options.path, plan.lastKept)).filename().string() +
+            " (-start_number " + std::to_string(plan.firstKept) + ")";
   }
-  if (options.help) {
-    std::fputs(kCaptureUsage, stdout);
-    return 0;
+  if (options.output == CaptureOutput::Still) {
+    std::fprintf(stderr, "%s: 1 frame at %d ms, %dx%d, %s schedule, seed %llu -> %s\n", kProgram,
+                 options.atMs, options.width, options.height, schedule,
+                 static_cast<unsigned long long>(options.seed), where.c_str());
+    return;
   }
+  const int32_t endMs = options.toMs < 0 ? kShowEndMs : options.toMs;
+  std::fprintf(stderr,
+               "%s: %lld frames at %d fps from %d to %d ms, %dx%d, %s schedule, seed %llu -> %s\n",
+               kProgram, static_cast<long long>(plan.KeptFrames()), plan.fps, options.fromMs, endMs,
+               options.width, options.height, schedule,
+               static_cast<unsigned long long>(options.seed), where.c_str());
+}
+
+int Capture(const std::vector<std::string>& words) {
+  const CaptureOptions options = ParseCaptureOptions(words);
 
   const FramePlan plan = options.output == CaptureOutput::Still
                              ? PlanStill(options.fps, options.atMs)
                              : PlanRange(options.fps, options.fromMs, options.toMs);
   if (plan.KeptFrames() < 1) {
-    std::fprintf(stderr, "%s: no frame at %d fps falls in [%d, %d) ms\nTry '%s --help'.\n",
-                 kProgram, options.fps, options.fromMs, options.toMs, kProgram);
-    return kBadUsage;
+    throw tools::UsageError("no frame at " + std::to_string(options.fps) + " fps falls in [" +
+                            std::to_string(options.fromMs) + ", " + std::to_string(options.toMs) +
+                            ") ms");
   }
 
   if (options.output == CaptureOutput::Video && !ProgramOnPath("ffmpeg")) {
-    return Fail("ffmpeg not found; install the ffmpeg package to write a video");
+    throw tools::ToolError("ffmpeg not found; install the ffmpeg package to write a video");
   }
-  std::string error;
-  if (!CheckOutput(options, error)) return Fail("cannot write " + error);
+  CheckOutput(options);
 
   DecodedAudio soundtrack;
   const Mp3Status decoded = DecodeMp3File(kSoundtrack, kSampleRate, soundtrack);
   if (decoded != Mp3Status::Ok) {
-    return Fail(std::string(kSoundtrack) + ": " + Mp3StatusText(decoded));
+    throw tools::ToolError(std::string(kSoundtrack) + ": " + tools::Mp3StatusText(decoded));
+  }
+  if (!options.quiet) PrintPlan(options, plan);
+  if (options.output == CaptureOutput::Frames) {
+    std::error_code made;
+    fs::create_directory(options.path, made);
+    if (made) throw tools::ToolError("cannot write " + options.path + ": " + made.message());
   }
 
   HeadlessPlatform platform;
@@ -177,16 +178,25 @@ int main(int argc, char** argv) {
   ProductionSettings.PlayRandom = options.playRandom;
   LoadShow();
 
+  // The video is written beside its name and put in place once complete.
+  std::optional<tools::PendingOutput> pendingVideo;
   VideoOutput video;
+  std::string error;
   if (options.output == CaptureOutput::Video) {
+    try {
+      pendingVideo.emplace(options.path);
+    } catch (const tools::ToolError&) {
+      UnloadShow();
+      throw;
+    }
     // The soundtrack from the moment of the first kept frame to the end of
     // the last, in exact sample positions of the frame times.
     const int64_t firstSample = plan.firstKept * kSampleRate / plan.fps;
     const int64_t endSample = (plan.lastKept + 1) * kSampleRate / plan.fps;
-    if (!video.Start(options.path, options.width, options.height, plan.fps, soundtrack, firstSample,
-                     endSample, error)) {
+    if (!video.Start(pendingVideo->Path(), options.width, options.height, plan.fps, soundtrack,
+                     firstSample, endSample, error)) {
       UnloadShow();
-      return Fail(error);
+      throw tools::ToolError(error);
     }
   }
 
@@ -215,9 +225,16 @@ int main(int argc, char** argv) {
       ok = false;
       error = finishError;
     }
-    if (!ok) std::remove(options.path.c_str());
   }
   UnloadShow();
-  if (!ok) return Fail(error);
-  return 0;
+  if (!ok) throw tools::ToolError(error);
+  if (pendingVideo) pendingVideo->Commit();
+  return tools::kExitSuccess;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  TuneAllocatorForSoftwareGl();
+  return tools::RunTool({kProgram, kCaptureUsage}, argc, argv, Capture);
 }

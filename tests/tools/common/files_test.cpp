@@ -1,0 +1,108 @@
+// Output files: replaced whole, never half-written, never over their input;
+// extensions checked before any work.
+#include "tools/common/files.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tools/common/tool_main.h"
+
+namespace {
+
+using namespace tools;
+namespace fs = std::filesystem;
+
+fs::path Folder(const std::string& name) {
+  const fs::path folder = fs::path(QUILLHAVEN_BINARY_DIR) / "tests" / "tools-common" / name;
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  return folder;
+}
+
+std::string Contents(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<uint8_t> Bytes(const std::string& text) {
+  return {text.begin(), text.end()};
+}
+
+TEST(WriteOutput, ReplacesTheFileAndLeavesNothingElse) {
+  const fs::path folder = Folder("replace");
+  const std::string file = (folder / "out.bin").string();
+  WriteOutput(file, Bytes("first version, longer"));
+  WriteOutput(file, Bytes("second"));
+  EXPECT_EQ(Contents(file), "second");
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
+TEST(WriteOutput, FailsWithTheNameIntoAMissingFolder) {
+  const std::string file = (Folder("missing") / "no" / "out.bin").string();
+  try {
+    WriteOutput(file, Bytes("x"));
+    ADD_FAILURE() << "written";
+  } catch (const ToolError& error) {
+    EXPECT_EQ(std::string(error.what()), file + ": file not found");
+  }
+}
+
+TEST(PendingOutput, RemovesAnUncommittedFileAndKeepsTheOldOne) {
+  const fs::path folder = Folder("pending");
+  const std::string file = (folder / "video.mp4").string();
+  WriteOutput(file, Bytes("old"));
+  {
+    PendingOutput pending(file);
+    std::ofstream(pending.Path()) << "half";
+  }
+  EXPECT_EQ(Contents(file), "old");
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+  {
+    PendingOutput pending(file);
+    std::ofstream(pending.Path()) << "new";
+    pending.Commit();
+  }
+  EXPECT_EQ(Contents(file), "new");
+}
+
+TEST(RefuseSameFile, SpotsOneFileUnderTwoNames) {
+  const fs::path folder = Folder("same");
+  const std::string file = (folder / "in.png").string();
+  WriteOutput(file, Bytes("x"));
+  const std::string other = (folder / "." / "in.png").string();
+  EXPECT_THROW(RefuseSameFile(file, other), ToolError);
+  EXPECT_NO_THROW(RefuseSameFile(file, (folder / "out.png").string()));
+  EXPECT_NO_THROW(RefuseSameFile("-", "-"));
+}
+
+struct Named {
+  std::string name;
+  std::string expected;  // "" when accepted, otherwise the message
+};
+
+class ExtensionTest : public testing::TestWithParam<Named> {};
+
+TEST_P(ExtensionTest, AcceptsOnlyTheListedOnes) {
+  std::string result;
+  try {
+    RequireExtension(GetParam().name, {"png", "ppm", "pgm"});
+  } catch (const UsageError& error) {
+    result = error.what();
+  }
+  EXPECT_EQ(result, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ExtensionTest,
+    testing::Values(Named{"a.png", ""}, Named{"dir.d/A.PGM", ""}, Named{"-", ""},
+                    Named{"x.jpg", "x.jpg: unknown extension .jpg (use .png, .ppm or .pgm)"},
+                    Named{"dir.png/x", "dir.png/x: no extension (use .png, .ppm or .pgm)"},
+                    Named{".png", ".png: no extension (use .png, .ppm or .pgm)"}));
+
+}  // namespace

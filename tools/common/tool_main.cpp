@@ -1,0 +1,54 @@
+#include "tools/common/tool_main.h"
+
+#include <csignal>
+#include <cstdio>
+#include <new>
+
+namespace tools {
+namespace {
+
+const char* runningTool = "tool";
+
+}  // namespace
+
+std::string HintLine(const char* toolName) {
+  return std::string("Try '") + toolName + " --help' for more information.";
+}
+
+void Note(const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n", runningTool, message.c_str());
+}
+
+int RunTool(const ToolInfo& tool, int argc, char** argv, ToolBody body) {
+  runningTool = tool.name;
+#ifdef SIGXFSZ
+  // A write over the file size limit then fails with an error the tool
+  // reports (and cleans up after) instead of killing it mid-file.
+  std::signal(SIGXFSZ, SIG_IGN);
+#endif
+  const std::vector<std::string> words(argv + 1, argv + argc);
+  for (const std::string& word : words) {
+    if (word == "--") break;
+    if (word == "-h" || word == "--help") {
+      std::fputs(tool.help, stdout);
+      return kExitSuccess;
+    }
+    if (word == "--version") {
+      std::printf("%s %s\n", tool.name, QUILLHAVEN_VERSION);
+      return kExitSuccess;
+    }
+  }
+  try {
+    return body(words);
+  } catch (const UsageError& error) {
+    std::fprintf(stderr, "%s: %s\n%s\n", tool.name, error.what(), HintLine(tool.name).c_str());
+    return kExitUsage;
+  } catch (const ToolError& error) {
+    Note(error.what());
+  } catch (const std::bad_alloc&) {
+    Note("out of memory");
+  }
+  return kExitFailure;
+}
+
+}  // namespace tools
