@@ -17,7 +17,7 @@ picture() {  # name size imagemagick-source...
   local name=$1 size=$2
   shift 2
   convert -size "$size" "$@" -depth 8 "$work/$name.ppm"
-  "$hwl" encode "$work/$name.ppm" "$dest/data/$name.hwl" >/dev/null
+  "$hwl" encode --quiet "$work/$name.ppm" "$dest/data/$name.hwl"
 }
 
 picture loading 256x128 'xc:rgb(40,200,60)'
