@@ -59,7 +59,9 @@ constexpr Segment kSegments[] = {
     {146028, kTimelineLast, kCredits2, false},
 };
 
-void ApplyCommonPart() {
+// Both schedules start here: every table covered, the beat background in its
+// window and the two overlays throughout, the three scene tracks empty.
+void ResetTracksToBackgroundAndOverlays() {
   BackgroundTrack.Fill(0, kTimelineLast, NoOpScene);
   BackgroundTrack.Fill(kBeatFirst, kBeatLast, BeatBackground);
   OverlayTrack1.Fill(0, kTimelineLast, DirtOverlay);
@@ -81,7 +83,7 @@ void WriteSegment(const Segment& segment, const Triplet& scene) {
 }  // namespace
 
 void BuildFixedSchedule() {
-  ApplyCommonPart();
+  ResetTracksToBackgroundAndOverlays();
   for (const Segment& segment : kSegments) WriteSegment(segment, segment.fixed);
   SceneId = 0;
 }
@@ -95,7 +97,7 @@ void BuildRandomSchedule() {
   const SceneProc afterSwaps[9] = {nullptr,         TubeAfterSwap,     StreamAfterSwap,
                                    MosaicAfterSwap, FlyoverAfterSwap,  PlasmaAfterSwap,
                                    UpdateSceneAngles, BlobAfterSwap,   BeamsAfterSwap};
-  ApplyCommonPart();
+  ResetTracksToBackgroundAndOverlays();
   int previous = 0;  // k of the most recent random segment; 0 before the first
   for (const Segment& segment : kSegments) {
     if (!segment.random) {
