@@ -15,13 +15,32 @@ constexpr std::string_view kModule = "brdWinAPI";
 
 std::string_view FailureMessage(WindowFailure failure) {
   switch (failure) {
-    case WindowFailure::RegisterClass: return "Could not register brdWindow!";
-    case WindowFailure::DisplayMode: return "Screen resolution is not supported by your gfx card!";
-    case WindowFailure::CreateWindow: return "Could not create brdWindow!";
-    case WindowFailure::InitGl: return "Could not initialise brdWindow!";
-    case WindowFailure::None: break;
+    case WindowFailure::RegisterClass:
+      return "Could not register brdWindow!";
+    case WindowFailure::DisplayMode:
+      return "Screen resolution is not supported by your gfx card!";
+    case WindowFailure::CreateWindow:
+      return "Could not create brdWindow!";
+    case WindowFailure::InitGl:
+      return "Could not initialise brdWindow!";
+    case WindowFailure::None:
+      break;
   }
   return {};
+}
+
+// Exit statuses of a fatal error. A missing or unreadable data file has the
+// file layer's own (2, 100), so a script can tell all of them apart.
+constexpr int kReportedStatus = 1;
+constexpr int kReportNotWrittenStatus = 3;  // error.txt could not be written
+
+// Replaces error.txt in the working directory with text; false when it
+// cannot be created or written in full.
+bool WriteReportFile(const std::string& text) {
+  std::FILE* file = std::fopen("error.txt", "wb");
+  if (!file) return false;
+  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  return std::fclose(file) == 0 && written;
 }
 
 }  // namespace
@@ -36,24 +55,24 @@ void OpenWindow(const char* title, int width, int height, int bits, bool fullscr
   }
 }
 
-void CloseWindow() { CurrentPlatform().CloseWindow(); }
+void CloseWindow() {
+  CurrentPlatform().CloseWindow();
+}
 
-void SwapMainBuffers() { CurrentPlatform().SwapBuffers(); }
+void SwapMainBuffers() {
+  CurrentPlatform().SwapBuffers();
+}
 
 void ReportError(std::string_view module, std::string_view message) {
-  const std::string text = std::string("Sorry, but the following module had something to say:\r\n\r\n") +
-                           std::string(module) + "\r\n" + std::string(message) + "\r\n";
-  std::FILE* file = std::fopen("error.txt", "wb");
-  if (!file || std::fwrite(text.data(), 1, text.size(), file) != text.size() ||
-      std::fclose(file) != 0) {
-    // The report itself failed: a plain I/O failure, without the releases.
-    std::fputs("error.txt: could not be written\n", stderr);
-    std::_Exit(2);
-  }
-  std::fprintf(stderr,
-               "Sorry, but the following module had something to say:\n\n%.*s\n%.*s\n",
+  const std::string text =
+      std::string("Sorry, but the following module had something to say:\r\n\r\n") +
+      std::string(module) + "\r\n" + std::string(message) + "\r\n";
+  const bool written = WriteReportFile(text);
+  std::fprintf(stderr, "Sorry, but the following module had something to say:\n\n%.*s\n%.*s\n",
                static_cast<int>(module.size()), module.data(), static_cast<int>(message.size()),
                message.data());
+  if (!written) std::fputs("error.txt: could not be written\n", stderr);
+  std::fflush(stderr);
   CurrentPlatform().CloseWindow();
-  std::exit(1);
+  std::exit(written ? kReportedStatus : kReportNotWrittenStatus);
 }

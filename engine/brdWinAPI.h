@@ -22,4 +22,6 @@ void SwapMainBuffers();
 
 // Writes error.txt (four CR LF lines) and the same lines to standard error,
 // releases the window as CloseWindow does and ends the process with status 1.
+// When error.txt cannot be written, standard error says so as well, and after
+// the same releases the status is 3.
 [[noreturn]] void ReportError(std::string_view module, std::string_view message);

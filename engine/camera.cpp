@@ -60,5 +60,7 @@ void Camera::Free() {
 }
 
 double DegToRad(double degrees) {
-  return degrees * std::numbers::pi / 180.0;
+  // Product and quotient carry a 64-bit mantissa; the one rounding to double
+  // happens on return.
+  return static_cast<double>(degrees * std::numbers::pi_v<long double> / 180.0L);
 }

@@ -20,4 +20,5 @@ struct Camera {
   void Free();
 };
 
+// degrees x pi / 180 in extended precision, rounded to double once.
 double DegToRad(double degrees);

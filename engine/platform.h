@@ -8,7 +8,8 @@
 //     (runtime/startup_dialog.h) its messages;
 //   - one window with a current GL context, GL entry points by name, a
 //     one-message pump and the buffer swap;
-//   - the tick count that seeds the program's random generator;
+//   - the tick count (milliseconds since the system started) that seeds the
+//     program's random generator;
 //   - a sound output device that pulls 16-bit stereo samples.
 // The window's running flag (Running, engine/brdWinAPI.h) is set and cleared
 // by the backend's window procedure.
@@ -72,7 +73,8 @@ class Platform {
   // to call before OpenWindow and more than once.
   virtual void CloseWindow() = 0;
 
-  // Milliseconds since an arbitrary start.
+  // Milliseconds since the system started, wrapping at 2^32; valid before
+  // anything else of the backend has run, since it seeds the random generator.
   virtual uint32_t TickCount() = 0;
 
   // Opens the system's sound device at sampleRate (stereo, 16-bit) and starts

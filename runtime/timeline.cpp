@@ -47,19 +47,30 @@ struct Segment {
 
 // The nineteen segments in time order; each ends where the next starts.
 constexpr Segment kSegments[] = {
-    {0, 20369, kOpening, false},         {20369, 25016, kTube, true},
-    {25016, 27130, kSwarm, false},       {27130, 37260, kStream, true},
-    {37260, 47408, kMosaic, true},       {47408, 54175, kFlyover, true},
-    {54175, 64722, kSwarm, true},        {64722, 74448, kPlasma, true},
-    {74448, 81235, kTube, true},         {81235, 93036, kBlob, true},
-    {93036, 94749, kSwarm, false},       {94749, 101492, kBeams, true},
-    {101492, 108230, kSwarm, true},      {108230, 115423, kFlyover, true},
-    {115423, 121813, kPlasma, true},     {121813, 130218, kGreetings1, false},
-    {130218, 136132, kGreetings2, false}, {136132, 146028, kCredits1, false},
+    {0, 20369, kOpening, false},
+    {20369, 25016, kTube, true},
+    {25016, 27130, kSwarm, false},
+    {27130, 37260, kStream, true},
+    {37260, 47408, kMosaic, true},
+    {47408, 54175, kFlyover, true},
+    {54175, 64722, kSwarm, true},
+    {64722, 74448, kPlasma, true},
+    {74448, 81235, kTube, true},
+    {81235, 93036, kBlob, true},
+    {93036, 94749, kSwarm, false},
+    {94749, 101492, kBeams, true},
+    {101492, 108230, kSwarm, true},
+    {108230, 115423, kFlyover, true},
+    {115423, 121813, kPlasma, true},
+    {121813, 130218, kGreetings1, false},
+    {130218, 136132, kGreetings2, false},
+    {136132, 146028, kCredits1, false},
     {146028, kTimelineLast, kCredits2, false},
 };
 
-void ApplyCommonPart() {
+// Both schedules start here: every table covered, the beat background in its
+// window and the two overlays throughout, the three scene tracks empty.
+void ResetTracksToBackgroundAndOverlays() {
   BackgroundTrack.Fill(0, kTimelineLast, NoOpScene);
   BackgroundTrack.Fill(kBeatFirst, kBeatLast, BeatBackground);
   OverlayTrack1.Fill(0, kTimelineLast, DirtOverlay);
@@ -81,7 +92,7 @@ void WriteSegment(const Segment& segment, const Triplet& scene) {
 }  // namespace
 
 void BuildFixedSchedule() {
-  ApplyCommonPart();
+  ResetTracksToBackgroundAndOverlays();
   for (const Segment& segment : kSegments) WriteSegment(segment, segment.fixed);
   SceneId = 0;
 }
@@ -90,12 +101,13 @@ void BuildRandomSchedule() {
   // Choice lists, 1-based as the draw k = RandomInt(8) + 1 indexes them.
   const SceneProc setups[9] = {nullptr,     TubeSetup,  StreamSetup, MosaicSetup, FlyoverSetup,
                                PlasmaSetup, SwarmSetup, BlobSetup,   BeamsSetup};
-  const SceneProc renders[9] = {nullptr,      TubeRender,  StreamRender, MosaicRender, FlyoverRender,
-                                PlasmaRender, SwarmRender, BlobRender,   BeamsRender};
-  const SceneProc afterSwaps[9] = {nullptr,         TubeAfterSwap,     StreamAfterSwap,
-                                   MosaicAfterSwap, FlyoverAfterSwap,  PlasmaAfterSwap,
-                                   UpdateSceneAngles, BlobAfterSwap,   BeamsAfterSwap};
-  ApplyCommonPart();
+  const SceneProc renders[9] = {nullptr,      TubeRender,    StreamRender,
+                                MosaicRender, FlyoverRender, PlasmaRender,
+                                SwarmRender,  BlobRender,    BeamsRender};
+  const SceneProc afterSwaps[9] = {nullptr,           TubeAfterSwap,    StreamAfterSwap,
+                                   MosaicAfterSwap,   FlyoverAfterSwap, PlasmaAfterSwap,
+                                   UpdateSceneAngles, BlobAfterSwap,    BeamsAfterSwap};
+  ResetTracksToBackgroundAndOverlays();
   int previous = 0;  // k of the most recent random segment; 0 before the first
   for (const Segment& segment : kSegments) {
     if (!segment.random) {

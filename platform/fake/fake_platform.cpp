@@ -34,7 +34,9 @@ WindowFailure FakePlatform::OpenWindow(const WindowRequest& request) {
   return windowFailure;
 }
 
-void* FakePlatform::GlProcAddress(const char* name) { return RecordingGl::Resolve(name); }
+void* FakePlatform::GlProcAddress(const char* name) {
+  return RecordingGl::Resolve(name);
+}
 
 void FakePlatform::PumpMessage() {
   events.push_back("pump");
@@ -46,7 +48,10 @@ void FakePlatform::SwapBuffers() {
   if (onSwap) onSwap();
 }
 
-void FakePlatform::CloseWindow() { events.push_back("close"); }
+void FakePlatform::CloseWindow() {
+  events.push_back("close");
+  if (onClose) onClose();
+}
 
 std::unique_ptr<AudioDevice> FakePlatform::OpenAudioDevice(int sampleRate, AudioSource& source) {
   events.push_back("audio " + std::to_string(sampleRate));

@@ -14,10 +14,11 @@ class FakePlatform final : public Platform {
  public:
   // What the next calls do.
   int dialogResult = 0;
-  std::function<void()> onDialog;      // stands for the user's clicks
+  std::function<void()> onDialog;  // stands for the user's clicks
   WindowFailure windowFailure = WindowFailure::None;
-  std::function<void()> onPump;        // a window message arriving
+  std::function<void()> onPump;  // a window message arriving
   std::function<void()> onSwap;
+  std::function<void()> onClose;
   uint32_t ticks = 4242;
   bool hasSoundDevice = true;
   // What the audio device reports as heard (AudioDevice::HeardFrames); -1:

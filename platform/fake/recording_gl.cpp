@@ -13,10 +13,19 @@ std::vector<GlCall> log;
 GLuint nextTexture = 1;
 GLuint nextList = 1;
 
+template <typename Arguments>
+constexpr int kFloatPointers = 0;
+template <typename... Args>
+constexpr int kFloatPointers<std::tuple<Args...>> = (0 + ... +
+                                                     std::is_same_v<Args, const GLfloat*>);
+
+// counts gives the number of values behind each const GLfloat*, in order;
+// next is the index of the next one.
 template <typename T>
-void Append(GlCall& call, T value) {
+void Append(GlCall& call, T value, const ValueCounts& counts, int& next) {
   if constexpr (std::is_same_v<T, const GLfloat*>) {
-    for (int i = 0; i < 3; ++i) call.args.push_back(value[i]);
+    for (int i = 0; i < counts.count[next]; ++i) call.args.push_back(value[i]);
+    ++next;
   } else if constexpr (std::is_pointer_v<T>) {
     call.pointer = value;
   } else {
@@ -25,20 +34,30 @@ void Append(GlCall& call, T value) {
 }
 
 template <typename Result, typename... Args>
-Result Record(const char* name, std::tuple<Args...> args) {
+Result Record(const char* name, const ValueCounts& counts, std::tuple<Args...> args) {
   GlCall call{name, {}, nullptr};
-  std::apply([&](auto... values) { (Append(call, values), ...); }, args);
+  int next = 0;
+  std::apply([&](auto... values) { (Append(call, values, counts, next), ...); }, args);
   log.push_back(std::move(call));
   if constexpr (!std::is_void_v<Result>) return Result{};
 }
 
+// Each recorder reads its value counts from the entry's own parameter text.
+#define RECORDER(result, function, entryName, params, args)                         \
+  result APIENTRY function params {                                                 \
+    static constexpr ValueCounts kCounts = ValueCountsIn(#params);                  \
+    static_assert(kCounts.size == kFloatPointers<decltype(std::make_tuple args)>,   \
+                  entryName ": give each const GLfloat* its value count, as v[3]"); \
+    return Record<result>(entryName, kCounts, std::make_tuple args);                \
+  }
 #define GL_FUNCTION(result, name, params, args) \
-  result APIENTRY Record##name params { return Record<result>("gl" #name, std::make_tuple args); }
+  RECORDER(result, Record##name, "gl" #name, params, args)
 #define GLU_FUNCTION(result, name, params, args) \
-  result APIENTRY RecordGlu##name params { return Record<result>("glu" #name, std::make_tuple args); }
+  RECORDER(result, RecordGlu##name, "glu" #name, params, args)
 #include "engine/gl_functions.inc"
 #undef GL_FUNCTION
 #undef GLU_FUNCTION
+#undef RECORDER
 
 // The entry points whose results or pointed-to values matter to callers.
 void APIENTRY RecordGenTexturesStateful(GLsizei n, GLuint* textures) {
@@ -100,9 +119,13 @@ void RecordingGl::Install() {
   nextList = 1;
 }
 
-std::vector<GlCall>& RecordingGl::Log() { return log; }
+std::vector<GlCall>& RecordingGl::Log() {
+  return log;
+}
 
-void RecordingGl::Clear() { log.clear(); }
+void RecordingGl::Clear() {
+  log.clear();
+}
 
 std::vector<GlCall> RecordingGl::Calls(const std::string& name) {
   std::vector<GlCall> matching;

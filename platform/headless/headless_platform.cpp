@@ -15,10 +15,9 @@
 #include <EGL/eglext.h>
 #include <dlfcn.h>
 
-#include <chrono>
-
 #include "engine/brdWinAPI.h"
 #include "engine/gl.h"
+#include "platform/linux/boot_clock.h"
 
 namespace {
 
@@ -142,7 +141,5 @@ void HeadlessPlatform::CloseWindow() {
 }
 
 uint32_t HeadlessPlatform::TickCount() {
-  using namespace std::chrono;
-  return static_cast<uint32_t>(
-      duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+  return MillisecondsSinceBoot();
 }

@@ -11,7 +11,7 @@
 //   PumpMessage    nothing: there are no messages
 //   SwapBuffers    hands the finished picture to the frame receiver, if one
 //                  is installed; otherwise a no-op
-//   TickCount      a monotonic millisecond count
+//   TickCount      milliseconds since the system started
 //   ShowStartupDialog, OpenAudioDevice: there is no dialog and no sound
 //                  device offscreen (-1 and null)
 //

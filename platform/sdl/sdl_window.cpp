@@ -13,6 +13,7 @@
 #include <dlfcn.h>
 
 #include "engine/brdWinAPI.h"
+#include "platform/linux/boot_clock.h"
 #include "platform/sdl/sdl_platform.h"
 
 namespace {
@@ -166,6 +167,8 @@ void SdlPlatform::CloseWindow() {
   Running = false;
 }
 
+// Not SDL_GetTicks: it counts from SDL's own start and reads 0 before it,
+// which is when the show takes its random seed.
 uint32_t SdlPlatform::TickCount() {
-  return SDL_GetTicks();
+  return MillisecondsSinceBoot();
 }

@@ -8,8 +8,8 @@
 # screenshots are kept for people to look at).
 #
 # Cases: go_windowed_escape, cancel, close_dialog, fullscreen_800x600,
-# fullscreen_unsupported, close_button, no_display, video_unavailable,
-# window_unavailable.
+# fullscreen_unsupported, close_button, no_display, report_not_written,
+# video_unavailable, window_unavailable.
 set -euo pipefail
 case_name=$1
 : "${QUILLHAVEN:?}" "${CLOSE_WINDOW:?}" "${READ_PIXELS:?}" "${FIXTURE:?}" "${RC:?}" "${SHOTS:?}"
@@ -350,6 +350,19 @@ case "$case_name" in
     unset DISPLAY
     start_show
     expect_report "Startup Dialog" 'Can`t create startup dialog'
+    ;;
+  report_not_written)
+    # error.txt taken by a directory cannot be created, not even by root.
+    unset DISPLAY
+    mkdir "$work/error.txt"
+    start_show
+    wait_show 30
+    [ "$exit_status" = 3 ] || fail "exit status $exit_status, expected 3"
+    grep -qxF 'Can`t create startup dialog' "$work/show.stderr" ||
+      fail "standard error lacks the report"
+    grep -qxF "error.txt: could not be written" "$work/show.stderr" ||
+      fail "standard error does not say that error.txt could not be written"
+    [ -d "$work/error.txt" ] || fail "error.txt is no longer the directory"
     ;;
   video_unavailable | window_unavailable)
     # SDL stands in for the window steps: a video driver that does not exist

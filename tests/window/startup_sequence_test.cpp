@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -159,6 +160,37 @@ TEST_F(StartupSequenceTest, ADialogThatCannotBeCreatedIsReportedBeforeAnyWindow)
   EXPECT_EQ(ReadFile("error.txt"),
             "Sorry, but the following module had something to say:\r\n\r\n"
             "Startup Dialog\r\nCan`t create startup dialog\r\n");
+}
+
+// error.txt taken by a directory cannot be created even by root. The report
+// still reaches standard error, the window is still released, and the status
+// is one of its own: neither the reported error's 1 nor a missing file's 2.
+TEST_F(StartupSequenceTest, AReportThatCannotBeWrittenReleasesTheWindowAndExitsWithThree) {
+  const struct {
+    const char* name;
+    int dialogResult;
+    WindowFailure failure;
+    const char* module;
+    const char* message;
+  } cases[] = {
+      {"before any window", -1, WindowFailure::None, "Startup Dialog",
+       "Can`t create startup dialog"},
+      {"fullscreen mode rejected", 0, WindowFailure::DisplayMode, "brdWinAPI",
+       "Screen resolution is not supported by your gfx card!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory directory(false);
+    std::filesystem::create_directory("error.txt");
+    platform.dialogResult = c.dialogResult;
+    platform.windowFailure = c.failure;
+    // The child's events are lost with it: the release leaves its own line.
+    platform.onClose = [] { std::fputs("window released\n", stderr); };
+    EXPECT_EXIT(RunProduction(), ::testing::ExitedWithCode(3),
+                std::string("had something to say:\n\n") + c.module + "\n" + c.message +
+                    "\nerror.txt: could not be written\nwindow released\n");
+    EXPECT_TRUE(std::filesystem::is_directory("error.txt"));
+  }
 }
 
 }  // namespace
