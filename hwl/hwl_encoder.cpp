@@ -176,14 +176,15 @@ void QuantisePlane(const double* coefficients, int32_t* ints, int width, int hei
       if (coefficients[n] < smallest) smallest = coefficients[n];
       if (coefficients[n] > largest) largest = coefficients[n];
     });
-    double scale = 0;
+    // The products use the extended quotient; only the table keeps it as a
+    // double. Rounding s first moves products that sit near a half (regular
+    // gradients make many) to the other integer.
+    long double scale = 0;
     if (smallest != 0 || largest != 0)
-      scale = static_cast<double>(top / std::max(std::fabs(smallest), std::fabs(largest)));
-    forEach([&](size_t n) {
-      ints[n] =
-          static_cast<int32_t>(std::nearbyint(static_cast<long double>(coefficients[n]) * scale));
-    });
-    return scale;
+      scale = top / std::max(std::fabs(smallest), std::fabs(largest));
+    forEach(
+        [&](size_t n) { ints[n] = static_cast<int32_t>(std::nearbyint(coefficients[n] * scale)); });
+    return static_cast<double>(scale);
   };
   for (int p = 0; p <= levels; ++p)
     table[p] = quantiseBand([&](auto visit) { ForEachDetail(width, height, p, visit); });
