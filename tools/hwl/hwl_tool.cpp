@@ -175,8 +175,8 @@ int Decode(const std::vector<std::string>& args) {
 
   std::unique_ptr<uint8_t[]> pixels;
   HwlHeader header{};
-  const HwlError error = LoadHwlImage(pixels, header, files[0], true);
-  if (error != HwlError::None) return Fail(files[0], HwlErrorText(error));
+  const HwlStatus status = LoadHwlImage(pixels, header, files[0], true);
+  if (!status.Ok()) return Fail(files[0], status.Text());
   if (!pixels) return Fail(files[0], "depth " + std::to_string(header.Depth) + " holds no picture");
   const bool colour = header.Depth == kHwlColourDepth;
   const size_t count = size_t(header.Width) * header.Height;
@@ -211,8 +211,8 @@ int Decode(const std::vector<std::string>& args) {
 int Info(const std::vector<std::string>& args) {
   if (args.size() != 1 || args[0].starts_with("--")) return Usage("info takes IN.hwl");
   HwlHeader h{};
-  const HwlError error = ReadHwlHeader(args[0], h);
-  if (error != HwlError::None) return Fail(args[0], HwlErrorText(error));
+  const HwlStatus status = ReadHwlHeader(args[0], h);
+  if (!status.Ok()) return Fail(args[0], status.Text());
   std::printf("Magic      %c%c%c\n", h.Magic[0], h.Magic[1], h.Magic[2]);
   std::printf("Width      %u\nHeight     %u\n", unsigned{h.Width}, unsigned{h.Height});
   std::printf("Depth      %u\nLevels     %u\n", unsigned{h.Depth}, unsigned{h.Levels});
@@ -220,7 +220,7 @@ int Info(const std::vector<std::string>& args) {
   std::printf("ValueCount %u %u %u\n", h.ValueCount[0], h.ValueCount[1], h.ValueCount[2]);
   std::printf("ValueBits  %u %u %u\n", unsigned{h.ValueBits[0]}, unsigned{h.ValueBits[1]},
               unsigned{h.ValueBits[2]});
-  if (CheckHwlHeader(h) != HwlError::None) return Fail(args[0], HwlErrorText(HwlError::Malformed));
+  if (const HwlStatus check = CheckHwlHeader(h); !check.Ok()) return Fail(args[0], check.Text());
   return 0;
 }
 
