@@ -28,18 +28,6 @@ namespace texgen {
 
 namespace {
 
-constexpr float SinglePi = 3.14159274f;
-
-// Copy-first: returns false when the operation must do nothing.
-bool copyToScratch(int32_t source, int32_t target) {
-  const uint8_t* in = layerData(source);
-  uint8_t* scratch = layerData(ScratchLayer);
-  if (in == nullptr || scratch == nullptr || layerData(target) == nullptr) return false;
-  if (target == ScratchLayer) return false;
-  if (in != scratch) std::memcpy(scratch, in, layerBytes());
-  return true;
-}
-
 // Build-then-copy: the inputs it reads must not be the scratch layer it writes.
 bool canBuildInScratch(int32_t source, int32_t target) {
   return layerData(source) != nullptr && layerData(target) != nullptr &&

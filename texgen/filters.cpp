@@ -33,17 +33,6 @@ const float SculptureScale = std::bit_cast<float>(0x4222568Au);
 // row mean, so a larger radius behaves as this one.
 constexpr int64_t MaxMotionRadius = (int64_t(1) << 27) - 1;
 
-// Copies source into ScratchLayer and returns the copy, or nullptr when the
-// filter must do nothing (a bad layer number, no layers, target = scratch).
-const uint8_t* copyToScratch(int32_t source, int32_t target) {
-  const uint8_t* in = layerData(source);
-  uint8_t* scratch = layerData(ScratchLayer);
-  if (in == nullptr || scratch == nullptr || layerData(target) == nullptr) return nullptr;
-  if (target == ScratchLayer) return nullptr;
-  if (in != scratch) std::memcpy(scratch, in, layerBytes());
-  return scratch;
-}
-
 std::size_t rowBytes() {
   return std::size_t(LayerWidth) * 3;
 }

@@ -76,9 +76,10 @@ void invokeWith(const std::array<ArgSpec, MaxArgs>& args, const OpParams& params
 // A row whose argument kinds do not match Fn's parameters does not compile
 // (the throw is reached during constant evaluation of the table).
 template <auto Fn, class... A>
-constexpr OperationDescriptor row(int32_t opcode, const char* name, A... specs) {
-  OperationDescriptor d{
-      opcode, name, static_cast<uint8_t>(sizeof...(A)), {specs...}, &invokeWith<Fn>};
+constexpr OperationDescriptor describe(int32_t opcode, const char* name, bool isGenerator,
+                                       A... specs) {
+  OperationDescriptor d{opcode,     name,           isGenerator, static_cast<uint8_t>(sizeof...(A)),
+                        {specs...}, &invokeWith<Fn>};
   bool fits = [&]<class... P>(void (*)(P...)) {
     if (sizeof...(P) != sizeof...(A)) return false;
     std::size_t n = 0;
@@ -91,19 +92,29 @@ constexpr OperationDescriptor row(int32_t opcode, const char* name, A... specs) 
   return d;
 }
 
+template <auto Fn, class... A>
+constexpr OperationDescriptor generator(int32_t opcode, const char* name, A... specs) {
+  return describe<Fn>(opcode, name, true, specs...);
+}
+
+template <auto Fn, class... A>
+constexpr OperationDescriptor row(int32_t opcode, const char* name, A... specs) {
+  return describe<Fn>(opcode, name, false, specs...);
+}
+
 // [SECTION] The table, in opcode order.
 constexpr auto Descriptors = std::to_array<OperationDescriptor>({
-    row<subPlasma>(0, "subPlasma", L(0), I(1), I(2), I(3), B(4)),
-    row<sinePlasma>(1, "sinePlasma", L(0), R(1), R(2), R(3)),
-    row<perlinNoise>(2, "perlinNoise", L(0), I(1), I(2), I(3), I(4), I(5), B(6)),
-    row<particle>(3, "particle", L(0), R(1)),
-    row<colorLayer>(4, "colorLayer", L(0), I(1), I(2), I(3)),
-    row<checkerBoardLayer>(5, "checkerBoardLayer", L(0), I(1), I(2), I(3), I(4), I(5), I(6), I(7),
-                           I(8)),
-    row<blobsLayer>(6, "blobsLayer", L(0), I(1), I(2), B(3)),
+    generator<subPlasma>(0, "subPlasma", L(0), I(1), I(2), I(3), B(4)),
+    generator<sinePlasma>(1, "sinePlasma", L(0), R(1), R(2), R(3)),
+    generator<perlinNoise>(2, "perlinNoise", L(0), I(1), I(2), I(3), I(4), I(5), B(6)),
+    generator<particle>(3, "particle", L(0), R(1)),
+    generator<colorLayer>(4, "colorLayer", L(0), I(1), I(2), I(3)),
+    generator<checkerBoardLayer>(5, "checkerBoardLayer", L(0), I(1), I(2), I(3), I(4), I(5), I(6),
+                                 I(7), I(8)),
+    generator<blobsLayer>(6, "blobsLayer", L(0), I(1), I(2), B(3)),
     // Slots 3 and 4 hold the right and bottom edges; the operation gets extents.
-    row<mandelBrot>(7, "mandelBrot", L(0), R(1), D(3, 1), R(2), D(4, 2), K(16.0f)),
-    row<cellMachine>(8, "cellMachine", L(0), I(1), I(2)),
+    generator<mandelBrot>(7, "mandelBrot", L(0), R(1), D(3, 1), R(2), D(4, 2), K(16.0f)),
+    generator<cellMachine>(8, "cellMachine", L(0), I(1), I(2)),
 
     row<addLayers>(10, "addLayers", L(0), L(1), L(2), R(3), R(4)),
     row<mulLayers>(11, "mulLayers", L(0), L(1), L(2), R(3), R(4)),
@@ -155,6 +166,22 @@ constexpr bool strictlyAscending() {
 }
 static_assert(strictlyAscending(), "opcodes must be unique and in order");
 
+// The generators open the table: every opcode below the first other
+// operation belongs to a generator or to none.
+constexpr int32_t FirstNonGenerator = [] {
+  for (const auto& d : Descriptors) {
+    if (!d.isGenerator) return d.opcode;
+  }
+  return int32_t{0};
+}();
+constexpr bool generatorsComeFirst() {
+  for (const auto& d : Descriptors) {
+    if (d.isGenerator != (d.opcode < FirstNonGenerator)) return false;
+  }
+  return true;
+}
+static_assert(generatorsComeFirst(), "generators must have the lowest opcodes");
+
 // Opcodes run 0..51; a direct index keeps lookup O(1) for the dispatcher.
 constexpr int32_t OpcodeLimit = 52;
 constexpr auto OpcodeIndex = [] {
@@ -190,6 +217,11 @@ std::span<const OperationDescriptor> operationDescriptors() {
 const OperationDescriptor* findOperation(int32_t opcode) {
   if (opcode < 0 || opcode >= OpcodeLimit || OpcodeIndex[opcode] < 0) return nullptr;
   return &Descriptors[OpcodeIndex[opcode]];
+}
+
+bool clearsProgram(int32_t opcode) {
+  const OperationDescriptor* d = findOperation(opcode);
+  return d != nullptr ? d->isGenerator : opcode < FirstNonGenerator;
 }
 
 const OperationDescriptor* findOperation(std::string_view name) {

@@ -1,5 +1,11 @@
 // Texture generator core: six RGB layers, the program store, the dispatcher and
-// the numeric helpers every operation shares.
+// the numeric helpers every operation shares. Where each part lives:
+//   layer_store.cpp      layers and their working copy
+//   program_store.cpp    programs, their editing and the dispatcher
+//   program_file.cpp     the program file and renderTextureFile
+//   random.cpp           RandomState and nextRandom
+//   numeric_helpers.cpp  interpolation, HSV, square roots, byte stores
+// The operations themselves are declared in operations.h.
 //
 // Use: initLayers(w, h) -> addOperation / runOperation / ... -> freeLayers().
 // renderTextureFile() runs that whole cycle for a stored program file.
@@ -57,6 +63,9 @@ constexpr bool isLayerNumber(int32_t n) {
   return n >= 0 && n < TextureLayerCount;
 }
 
+// True for a side initLayers accepts: a power of two from 2 to MaxLayerSize.
+bool validLayerSide(int32_t n);
+
 // True between a successful initLayers and freeLayers.
 bool layersAllocated();
 
@@ -110,7 +119,8 @@ int32_t runnableCount(const LayerProgram& program);
 
 // Editing. program must be 0..4, index 0..99, otherwise the call does nothing.
 // addOperation with index >= 0 overwrites that entry and runs nothing; with a
-// negative index it appends (a generator, opcode 0..8, first empties the list)
+// negative index it appends (an opcode for which clearsProgram holds, a
+// generator among them, first empties the list)
 // and runs the new entry when run is set. Appending to a full list does nothing.
 void addOperation(int32_t program, bool run, int32_t opcode, const OpParams& params, int32_t index);
 void removeLastOperation(int32_t program, bool rerun);
@@ -159,6 +169,10 @@ extern uint32_t RandomState;
 int32_t nextRandom();
 
 // [SECTION] Numeric helpers
+
+// pi rounded to single precision: the pi of every angle formula of the
+// operations.
+constexpr float SinglePi = 3.14159274f;
 
 // Blend of the corners (x, y), (x+1, y), (x, y+1), (x+1, y+1).
 // wx = (1 - cos(fx * pi)) * 0.5 with pi the single 3.14159274, cos at
