@@ -146,7 +146,12 @@ void sculptureLayer(int32_t source, int32_t target) {
     const int gx = leftColumn(n) - rightColumn(n);
     const int gy = topRow(n) - bottomRow(n);
     if (gx == 0) return gy > 0 ? 196 : gy == 0 ? 128 : 64;
-    const float a = float(std::atan(static_cast<long double>(gy) / gx));
+    // The quotient in double is off by 2^-53 relatively and atan adds less
+    // than 2^-52; the single decides unless a rounding tie lies that close.
+    const double d = std::atan(double(gy) / gx);
+    const float a = singleWhereSure(d, std::fabs(d) * 0x1p-49, [gx, gy] {
+      return float(std::atan(static_cast<long double>(gy) / gx));
+    });
     const long double scaled = static_cast<long double>(a) * SculptureScale;
     return wrapToByte(gx > 0 ? scaled + 127.5L : scaled);
   });

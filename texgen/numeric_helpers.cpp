@@ -8,7 +8,15 @@
 namespace texgen {
 
 float cosineWeight(float f) {
-  return float((1.0L - std::cos(static_cast<long double>(f) * SinglePi)) * 0.5L);
+  // (1 - cos a) / 2 = sin^2(a / 2): in double it lies within 2^-50 of the
+  // exact value, relatively; the extended formula lies within 2^-63 of it,
+  // absolutely. f x pi is exact in both (24 x 24 bits).
+  const double half = double(f) * SinglePi * 0.5;
+  const double s = std::sin(half);
+  const double w = s * s;
+  return singleWhereSure(w, w * 0x1p-48 + 0x1p-61, [f] {
+    return float((1.0L - std::cos(static_cast<long double>(f) * SinglePi)) * 0.5L);
+  });
 }
 
 Rgb cosineBlend(Rgb c00, Rgb c10, Rgb c01, Rgb c11, float wx, float wy) {
@@ -18,10 +26,21 @@ Rgb cosineBlend(Rgb c00, Rgb c10, Rgb c01, Rgb c11, float wx, float wy) {
   const float w10 = wx * uy;
   const float w01 = ux * wy;
   const float w11 = wx * wy;
+  // With weights in 0..1 each byte x weight is exact in double (8 x 24 bits)
+  // and the three sums, taken in the same order, are off by less than 2^-40
+  // in all (they stay below 1024).
+  // The byte is Trunc of the sum, so the double answers unless an integer
+  // lies that close; then the extended sum decides.
+  const bool unitWeights =
+      w00 >= 0 && w00 <= 1 && w10 >= 0 && w10 <= 1 && w01 >= 0 && w01 <= 1 && w11 >= 0 && w11 <= 1;
   auto channel = [&](uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
-    const long double sum = static_cast<long double>(a) * w00 + static_cast<long double>(b) * w10 +
-                            static_cast<long double>(c) * w01 + static_cast<long double>(d) * w11;
-    return wrapToByte(sum);
+    if (unitWeights) {
+      const double sum = double(a) * w00 + double(b) * w10 + double(c) * w01 + double(d) * w11;
+      const int32_t low = int32_t(sum - 0x1p-40);
+      if (low == int32_t(sum + 0x1p-40)) return uint8_t(low);
+    }
+    return wrapToByte(static_cast<long double>(a) * w00 + static_cast<long double>(b) * w10 +
+                      static_cast<long double>(c) * w01 + static_cast<long double>(d) * w11);
   };
   return {channel(c00.r, c10.r, c01.r, c11.r), channel(c00.g, c10.g, c01.g, c11.g),
           channel(c00.b, c10.b, c01.b, c11.b)};

@@ -207,6 +207,16 @@ uint32_t intSqrt(uint32_t n);
 // 0x3F800000: exact at powers of four, 1.5 for 2, about 8.1e-20 for 0.
 float fastSqrt(float x);
 
+// A value that must be rounded to single from an extended-precision formula,
+// given as a double approximation d with an error bound: when every value
+// within bound of d rounds to the same single, that single is the answer
+// (rounding is monotonic); otherwise exact() evaluates the formula itself.
+template <class Exact>
+float singleWhereSure(double d, double bound, Exact exact) {
+  const float low = float(d - bound);
+  return low == float(d + bound) ? low : exact();
+}
+
 // Below 0 -> 0, above 255 -> 255, else Trunc. NaN gives 0.
 uint8_t clampToByte(long double v);
 
