@@ -176,53 +176,75 @@ void ReadBody(HwlStream& stream, const HwlHeader& header, int32_t* const planes[
 
 // [SECTION] Wavelet synthesis
 
-// One pair of a line: lo(j) = lo[j * step], d(j) = d[j * step], half pairs,
-// with the smoothing rule written out at InverseWavelet (hwl_decoder.h).
-inline void SynthesisePair(const double* lo, const double* d, ptrdiff_t step, int j, int half,
-                           double& upper, double& lower) {
+// Plain synthesis of one pair: (lo + d) k and (lo - d) k, each formed in
+// long double and stored once.
+inline void PlainPair(double lo, double d, double& upper, double& lower) {
   const long double k = kHwlHaarK;
-  const double l = lo[j * step];
-  const double dj = d[j * step];
-  if (j == 0 || j == half - 1 || dj != 0) {
-    upper = static_cast<double>((static_cast<long double>(l) + dj) * k);
-    lower = static_cast<double>((static_cast<long double>(l) - dj) * k);
-    return;
-  }
-  // Interior pair (1 <= j <= half - 2): lo(j - 1) and lo(j + 1) exist; lo(j - 2)
-  // and lo(j + 2) are read only where the edge tests allow.
-  const double before = lo[(j - 1) * step];
-  const double after = lo[(j + 1) * step];
-  if (d[(j - 1) * step] == 0 && l != after && (j == half - 2 || after != lo[(j + 2) * step]))
+  upper = static_cast<double>((static_cast<long double>(lo) + d) * k);
+  lower = static_cast<double>((static_cast<long double>(lo) - d) * k);
+}
+
+// An interior pair whose detail is 0, smoothed by the rule written out at
+// InverseWavelet (hwl_decoder.h). lo and d point at the pair's own low value
+// and detail; neighbours are step apart. lo[-2 step] is read only when the
+// pair is not the second of its line, lo[2 step] only when it is not the last
+// but one.
+inline void SmoothPair(const double* lo, const double* d, ptrdiff_t step, bool second,
+                       bool lastButOne, double& upper, double& lower) {
+  const long double k = kHwlHaarK;
+  const double l = lo[0];
+  const double before = lo[-step];
+  const double after = lo[step];
+  if (d[-step] == 0 && l != after && (lastButOne || after != lo[2 * step]))
     upper = static_cast<double>((l * 0.8L + before * 0.2L) * k);
   else
     upper = static_cast<double>(l * k);
-  if (d[(j + 1) * step] == 0 && l != before && (j == 1 || before != lo[(j - 2) * step]))
+  if (d[step] == 0 && l != before && (second || before != lo[-2 * step]))
     lower = static_cast<double>((l * 0.8L + after * 0.2L) * k);
   else
     lower = static_cast<double>(l * k);
 }
 
-// temp: stride x rows doubles shared by all passes of one call.
+// temp: stride x rows doubles shared by all passes of one call. The first
+// and last pair of a line are always plain; only interior pairs test their
+// detail.
 void InversePass(double* source, double* destination, int w, int h, int stride, int levels,
                  double* temp) {
   if (levels > 0) InversePass(source, source, w / 2, h / 2, stride, levels - 1, temp);
   const int hw = w / 2;
   const int hh = h / 2;
-  // Vertical: source -> temp, a row of pairs at a time.
+  // Vertical: source -> temp, a row of pairs at a time, so every read and
+  // write runs along a row.
   for (int j = 0; j < hh; ++j) {
+    const double* lo = source + ptrdiff_t{j} * stride;
+    const double* d = lo + ptrdiff_t{hh} * stride;
     double* upper = temp + ptrdiff_t{2 * j} * stride;
     double* lower = upper + stride;
-    for (int x = 0; x < w; ++x)
-      SynthesisePair(source + x, source + ptrdiff_t{hh} * stride + x, stride, j, hh, upper[x],
-                     lower[x]);
+    if (j == 0 || j == hh - 1) {
+      for (int x = 0; x < w; ++x) PlainPair(lo[x], d[x], upper[x], lower[x]);
+      continue;
+    }
+    for (int x = 0; x < w; ++x) {
+      if (d[x] != 0)
+        PlainPair(lo[x], d[x], upper[x], lower[x]);
+      else
+        SmoothPair(lo + x, d + x, stride, j == 1, j == hh - 2, upper[x], lower[x]);
+    }
   }
   // Horizontal: temp -> destination. temp is not read again, so destination
   // may be source.
   for (int y = 0; y < h; ++y) {
-    const double* row = temp + ptrdiff_t{y} * stride;
+    const double* lo = temp + ptrdiff_t{y} * stride;
+    const double* d = lo + hw;
     double* out = destination + ptrdiff_t{y} * stride;
-    for (int j = 0; j < hw; ++j)
-      SynthesisePair(row, row + hw, 1, j, hw, out[2 * j], out[2 * j + 1]);
+    PlainPair(lo[0], d[0], out[0], out[1]);
+    for (int j = 1; j < hw - 1; ++j) {
+      if (d[j] != 0)
+        PlainPair(lo[j], d[j], out[2 * j], out[2 * j + 1]);
+      else
+        SmoothPair(lo + j, d + j, 1, j == 1, j == hw - 2, out[2 * j], out[2 * j + 1]);
+    }
+    if (hw > 1) PlainPair(lo[hw - 1], d[hw - 1], out[2 * hw - 2], out[2 * hw - 1]);
   }
 }
 

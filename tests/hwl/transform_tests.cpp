@@ -144,6 +144,16 @@ TEST(HwlDequantise, EachPositionTakesItsBandsScale) {
   EXPECT_EQ(c[3 * w + 3], 0.0);
   EXPECT_EQ(c[0 * w + 0], 8000.0);
   EXPECT_EQ(c[7 * w + 7], 2000.0);
+
+  // An integer wider than a byte (never in a file, possible through this
+  // call) needs the extended product: q x f rounded once, not the double
+  // product of q and f.
+  const int32_t wide[4] = {399950065, 0, 0, 0};
+  const HwlTable wideScale = {1, 736.705078125};
+  double out[4];
+  DequantisePlane(wide, out, 2, 2, 0, wideScale);
+  EXPECT_EQ(out[0], 542890.33274742635);
+  EXPECT_NE(out[0], wide[0] * static_cast<double>(1.0L / wideScale[1]));
 }
 
 // One band of 3 coefficients scaled by s = (2^b - 1) / m: the extremes land
