@@ -163,7 +163,12 @@ void tunnelDistort(int32_t source, int32_t target, float depth) {
             singleWhereSure(std::atan(double(dy) * inv), std::fabs(double(dy) * inv) * 0x1p-50,
                             [dy, inv] { return float(std::atan(Extended(dy) * inv)); });
         const float sx = dx > 0 ? float(Extended(scale) * a + hw) : float(Extended(scale) * a);
-        const float sy = float(std::fabs(std::cos(Extended(a)) * depth * inv));
+        // double's cos is within 2^-52 of the exact value, relatively, and
+        // the two products add 2^-53 each.
+        const double depthAt = std::fabs(std::cos(double(a)) * depth * inv);
+        const float sy = singleWhereSure(depthAt, depthAt * 0x1p-49, [a, depth, inv] {
+          return float(std::fabs(std::cos(Extended(a)) * depth * inv));
+        });
         previous = sampleLayer(ScratchLayer, sx, sy);
       }
       store(out, x, y, previous);

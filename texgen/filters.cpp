@@ -122,11 +122,21 @@ void embossLayer(int32_t source, int32_t target) {
   });
 }
 
+// The median of nine by a fixed exchange network: after these 19
+// compare-exchanges v[4] holds the fifth smallest value.
 void medianLayer(int32_t source, int32_t target) {
   filter3x3(source, target, [](const int* n) {
     int v[9];
     std::copy(n, n + 9, v);
-    std::nth_element(v, v + 4, v + 9);
+    auto order = [&v](int a, int b) {
+      const int low = std::min(v[a], v[b]);
+      v[b] = std::max(v[a], v[b]);
+      v[a] = low;
+    };
+    order(1, 2), order(4, 5), order(7, 8), order(0, 1), order(3, 4), order(6, 7);
+    order(1, 2), order(4, 5), order(7, 8), order(0, 3), order(5, 8), order(4, 7);
+    order(3, 6), order(1, 4), order(2, 5), order(4, 7), order(4, 2), order(6, 4);
+    order(4, 2);
     return uint8_t(v[4]);
   });
 }
