@@ -304,9 +304,10 @@ HwlStatus CheckHwlHeader(const HwlHeader& header) {
       return Malformed("ValueBits[" + std::to_string(c) + "] " +
                        std::to_string(header.ValueBits[c]) + " is outside 1.." +
                        std::to_string(kHwlMaxValueBits));
-  for (const auto& [field, value] : {std::pair{"Width", header.Width}, {"Height", header.Height}})
-    if (std::string problem = SideProblem(field, value, header.Levels); !problem.empty())
-      return Malformed(std::move(problem));
+  // The packed fields go by value: a reference to one may be misaligned.
+  std::string problem = SideProblem("Width", header.Width, header.Levels);
+  if (problem.empty()) problem = SideProblem("Height", header.Height, header.Levels);
+  if (!problem.empty()) return Malformed(std::move(problem));
   if (uint32_t{header.Width} * header.Height > kHwlMaxPixels)
     return Malformed("Width x Height " + std::to_string(header.Width) + " x " +
                      std::to_string(header.Height) + " is above " + std::to_string(kHwlMaxPixels) +

@@ -407,6 +407,9 @@ TEST_F(HwlFiles, FixturesDecodeAsRecorded) {
   } cases[] = {
       {"seed_grey.hwl", HwlError::None, 16, 16, 8},
       {"seed_colour.hwl", HwlError::None, 16, 16, 24},
+      // Width and Height were once checked through references to the
+      // header's packed fields, which may be misaligned.
+      {"crash_misaligned_side.hwl", HwlError::None, 16, 16, 8},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
