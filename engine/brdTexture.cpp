@@ -67,7 +67,7 @@ std::unique_ptr<uint8_t[]> ExpandGrey(const uint8_t* grey, size_t count) {
 Texture* Texture::Load(const char* file, int components, bool mipmapped) {
   Texture* texture = new Texture{};
   std::unique_ptr<uint8_t[]> decoded;
-  const HwlError error = LoadHwlImage(decoded, texture->Header, file, true);
+  const HwlError error = LoadHwlImage(decoded, texture->Header, file, true).code;
   const HwlHeader& header = texture->Header;
   // A missing or short file is the file layer's failure; a file that reads
   // fully but holds no usable picture (impossible header fields, height 0,

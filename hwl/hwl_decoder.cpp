@@ -38,6 +38,53 @@ size_t PixelCount(const HwlHeader& header) {
   return size_t{header.Width} * header.Height;
 }
 
+HwlStatus Malformed(std::string detail) {
+  return {HwlError::Malformed, std::move(detail)};
+}
+
+std::string Levels(unsigned levels) {
+  return std::to_string(levels) + (levels == 1 ? " level" : " levels");
+}
+
+// Width or Height against the block that L + 1 halvings need.
+std::string SideProblem(const char* field, unsigned value, unsigned levels) {
+  const unsigned block = 1u << (levels + 1);
+  const std::string head = std::string(field) + " " + std::to_string(value);
+  if (value == 0)
+    return head + " is below " + std::to_string(block) + ", the least for " + Levels(levels);
+  if (value % block != 0)
+    return head + " is not a multiple of " + std::to_string(block) + " for " + Levels(levels);
+  return {};
+}
+
+// Checks that bytes more remain in the stream before anything is sized from
+// a count; what names the part that needs them.
+HwlStatus NeedBytes(const HwlStream& stream, uint64_t bytes, const char* what) {
+  const uint64_t remaining = stream.Remaining();
+  if (remaining >= bytes) return {};
+  return {HwlError::ShortRead, std::string(what) + ": " + std::to_string(bytes) +
+                                   " bytes needed, " + std::to_string(remaining) + " left"};
+}
+
+// A stream that fails after the sizes were checked (a file read error) is
+// still a short read; no reading call lets the stream's exception out.
+template <typename Read>
+HwlStatus Guarded(Read read) {
+  try {
+    return read();
+  } catch (const HwlStreamError& error) {
+    return {HwlError::ShortRead, error.what()};
+  }
+}
+
+HwlStatus ReadHeader(HwlStream& stream, HwlHeader& header) {
+  if (HwlStatus status = NeedBytes(stream, kHwlHeaderSize, "header"); !status.Ok()) return status;
+  uint8_t bytes[kHwlHeaderSize];
+  stream.ReadExactly(bytes, sizeof bytes);
+  UnpackHwlHeader(bytes, header);
+  return {};
+}
+
 // [SECTION] Stream reading
 
 double ReadDouble(const uint8_t* bytes) {
@@ -55,91 +102,172 @@ void ReadTable(HwlStream& stream, int levels, HwlTable& table) {
   for (int i = 0; i < kHwlTableEntries; ++i) table[i] = i < entries ? ReadDouble(bytes + 8 * i) : 0;
 }
 
+// Unpacked codes and values of one channel, sized once for the largest
+// channel of a picture and reused for the others. Nothing is cleared: every
+// byte is written before it is read.
+struct ChannelBuffers {
+  std::unique_ptr<uint8_t[]> packed, codes, values;
+
+  explicit ChannelBuffers(const HwlHeader& header) {
+    uint64_t packedBytes = 0, codeCount = 0, valueCount = 0;
+    for (int c = 0; c < PlaneCount(header); ++c) {
+      packedBytes = std::max({packedBytes, CodeBytes(header, c), ValueBytes(header, c)});
+      codeCount = std::max<uint64_t>(codeCount, header.CodeCount[c]);
+      valueCount = std::max<uint64_t>(valueCount, header.ValueCount[c]);
+    }
+    packed = std::make_unique_for_overwrite<uint8_t[]>(packedBytes);
+    codes = std::make_unique_for_overwrite<uint8_t[]>(codeCount);
+    values = std::make_unique_for_overwrite<uint8_t[]>(valueCount);
+  }
+};
+
+void UnpackCodes(const uint8_t* packed, uint32_t count, uint8_t* codes) {
+  const uint32_t whole = count / 4;
+  for (uint32_t i = 0; i < whole; ++i) {
+    const uint8_t byte = packed[i];
+    codes[4 * i + 0] = byte & 3;
+    codes[4 * i + 1] = (byte >> 2) & 3;
+    codes[4 * i + 2] = (byte >> 4) & 3;
+    codes[4 * i + 3] = byte >> 6;
+  }
+  for (uint32_t k = 4 * whole; k < count; ++k) codes[k] = (packed[k / 4] >> (2 * (k % 4))) & 3;
+}
+
+void UnpackValues(const uint8_t* packed, uint32_t count, int bits, uint8_t* values) {
+  const unsigned mask = (1u << bits) - 1;
+  uint64_t p = 0;
+  for (uint32_t k = 0; k < count; ++k, p += bits) {
+    const unsigned shift = p % 8;
+    unsigned value = (packed[p / 8] >> shift) & mask;
+    if (shift + bits > 8) {
+      const unsigned high = (p + bits) % 8;  // bits taken from the next byte
+      value |= (packed[p / 8 + 1] & ((1u << high) - 1)) << (8 - shift);
+    }
+    values[k] = static_cast<uint8_t>(value);
+  }
+}
+
 // One channel block: codes, values, then the integer plane.
-void ReadChannel(HwlStream& stream, const HwlHeader& header, int c, int32_t* plane) {
+void ReadChannel(HwlStream& stream, const HwlHeader& header, int c, ChannelBuffers& buffers,
+                 int32_t* plane) {
   const uint32_t codeCount = header.CodeCount[c];
   const uint32_t valueCount = header.ValueCount[c];
   const int bits = header.ValueBits[c];
 
-  std::vector<uint8_t> packed(CodeBytes(header, c));
-  stream.ReadExactly(packed.data(), packed.size());
-  std::vector<uint8_t> codes(codeCount);
-  for (uint32_t k = 0; k < codeCount; ++k) codes[k] = (packed[k / 4] >> (2 * (k % 4))) & 3;
+  stream.ReadExactly(buffers.packed.get(), CodeBytes(header, c));
+  UnpackCodes(buffers.packed.get(), codeCount, buffers.codes.get());
+  // 8-bit values are the stream's bytes as they are.
+  uint8_t* values = bits == 8 ? buffers.values.get() : buffers.packed.get();
+  stream.ReadExactly(values, ValueBytes(header, c));
+  if (bits != 8) UnpackValues(values, valueCount, bits, buffers.values.get());
+  DecodeSymbols(plane, buffers.codes.get(), codeCount, buffers.values.get(), valueCount,
+                header.Width, header.Height, bits);
+}
 
-  packed.assign(ValueBytes(header, c), 0);
-  stream.ReadExactly(packed.data(), packed.size());
-  std::vector<uint8_t> values;
-  if (bits == 8) {
-    values = std::move(packed);
-  } else {
-    values.resize(valueCount);
-    const unsigned mask = (1u << bits) - 1;
-    uint64_t p = 0;
-    for (uint32_t k = 0; k < valueCount; ++k, p += bits) {
-      const unsigned shift = p % 8;
-      unsigned value = (packed[p / 8] >> shift) & mask;
-      if (shift + bits > 8) {
-        const unsigned high = (p + bits) % 8;  // bits taken from the next byte
-        value |= (packed[p / 8 + 1] & ((1u << high) - 1)) << (8 - shift);
-      }
-      values[k] = static_cast<uint8_t>(value);
-    }
-  }
-  DecodeSymbols(plane, codes.data(), codeCount, values.data(), valueCount, header.Width,
-                header.Height, bits);
+// Tables, then every channel, from a stream whose length has been checked
+// against the header's counts.
+void ReadBody(HwlStream& stream, const HwlHeader& header, int32_t* const planes[3],
+              HwlTable* const tables[3]) {
+  const int planeCount = PlaneCount(header);
+  for (int c = 0; c < planeCount; ++c) ReadTable(stream, header.Levels, *tables[c]);
+  ChannelBuffers buffers(header);
+  for (int c = 0; c < planeCount; ++c) ReadChannel(stream, header, c, buffers, planes[c]);
 }
 
 // [SECTION] Wavelet synthesis
 
-// One pair of a line: lo(j) = lo[j * step], d(j) = d[j * step], half pairs.
-// Pairs whose detail is 0 are blended towards their neighbours unless they
-// sit on an edge of the line or next to a flat stretch. Equality tests are on
-// the stored doubles; the blend is formed in long double and stored once.
-inline void SynthesisePair(const double* lo, const double* d, ptrdiff_t step, int j, int half,
-                           double& upper, double& lower) {
+// Plain synthesis of one pair: (lo + d) k and (lo - d) k, each formed in
+// long double and stored once.
+inline void PlainPair(double lo, double d, double& upper, double& lower) {
   const long double k = kHwlHaarK;
-  const double l = lo[j * step];
-  const double dj = d[j * step];
-  if (j == 0 || j == half - 1 || dj != 0) {
-    upper = static_cast<double>((static_cast<long double>(l) + dj) * k);
-    lower = static_cast<double>((static_cast<long double>(l) - dj) * k);
-    return;
-  }
-  // Interior pair (1 <= j <= half - 2): lo(j - 1) and lo(j + 1) exist; lo(j - 2)
-  // and lo(j + 2) are read only where the edge tests allow.
-  const double before = lo[(j - 1) * step];
-  const double after = lo[(j + 1) * step];
-  if (d[(j - 1) * step] == 0 && l != after && (j == half - 2 || after != lo[(j + 2) * step]))
+  upper = static_cast<double>((static_cast<long double>(lo) + d) * k);
+  lower = static_cast<double>((static_cast<long double>(lo) - d) * k);
+}
+
+// An interior pair whose detail is 0, smoothed by the rule written out at
+// InverseWavelet (hwl_decoder.h). lo and d point at the pair's own low value
+// and detail; neighbours are step apart. lo[-2 step] is read only when the
+// pair is not the second of its line, lo[2 step] only when it is not the last
+// but one.
+inline void SmoothPair(const double* lo, const double* d, ptrdiff_t step, bool second,
+                       bool lastButOne, double& upper, double& lower) {
+  const long double k = kHwlHaarK;
+  const double l = lo[0];
+  const double before = lo[-step];
+  const double after = lo[step];
+  if (d[-step] == 0 && l != after && (lastButOne || after != lo[2 * step]))
     upper = static_cast<double>((l * 0.8L + before * 0.2L) * k);
   else
     upper = static_cast<double>(l * k);
-  if (d[(j + 1) * step] == 0 && l != before && (j == 1 || before != lo[(j - 2) * step]))
+  if (d[step] == 0 && l != before && (second || before != lo[-2 * step]))
     lower = static_cast<double>((l * 0.8L + after * 0.2L) * k);
   else
     lower = static_cast<double>(l * k);
 }
 
-// temp: stride x rows doubles shared by all passes of one call.
+// temp: stride x rows doubles shared by all passes of one call. The first
+// and last pair of a line are always plain; only interior pairs test their
+// detail.
 void InversePass(double* source, double* destination, int w, int h, int stride, int levels,
                  double* temp) {
   if (levels > 0) InversePass(source, source, w / 2, h / 2, stride, levels - 1, temp);
   const int hw = w / 2;
   const int hh = h / 2;
-  // Vertical: source -> temp, a row of pairs at a time.
+  // Vertical: source -> temp, a row of pairs at a time, so every read and
+  // write runs along a row.
   for (int j = 0; j < hh; ++j) {
+    const double* lo = source + ptrdiff_t{j} * stride;
+    const double* d = lo + ptrdiff_t{hh} * stride;
     double* upper = temp + ptrdiff_t{2 * j} * stride;
     double* lower = upper + stride;
-    for (int x = 0; x < w; ++x)
-      SynthesisePair(source + x, source + ptrdiff_t{hh} * stride + x, stride, j, hh, upper[x],
-                     lower[x]);
+    if (j == 0 || j == hh - 1) {
+      for (int x = 0; x < w; ++x) PlainPair(lo[x], d[x], upper[x], lower[x]);
+      continue;
+    }
+    for (int x = 0; x < w; ++x) {
+      if (d[x] != 0)
+        PlainPair(lo[x], d[x], upper[x], lower[x]);
+      else
+        SmoothPair(lo + x, d + x, stride, j == 1, j == hh - 2, upper[x], lower[x]);
+    }
   }
   // Horizontal: temp -> destination. temp is not read again, so destination
   // may be source.
   for (int y = 0; y < h; ++y) {
-    const double* row = temp + ptrdiff_t{y} * stride;
+    const double* lo = temp + ptrdiff_t{y} * stride;
+    const double* d = lo + hw;
     double* out = destination + ptrdiff_t{y} * stride;
-    for (int j = 0; j < hw; ++j)
-      SynthesisePair(row, row + hw, 1, j, hw, out[2 * j], out[2 * j + 1]);
+    PlainPair(lo[0], d[0], out[0], out[1]);
+    for (int j = 1; j < hw - 1; ++j) {
+      if (d[j] != 0)
+        PlainPair(lo[j], d[j], out[2 * j], out[2 * j + 1]);
+      else
+        SmoothPair(lo + j, d + j, 1, j == 1, j == hw - 2, out[2 * j], out[2 * j + 1]);
+    }
+    if (hw > 1) PlainPair(lo[hw - 1], d[hw - 1], out[2 * hw - 2], out[2 * hw - 1]);
+  }
+}
+
+struct RgbSample {
+  double r, g, b;
+};
+
+// R and B are rounded to double before G uses them.
+inline RgbSample YuvToRgb(double y, double u, double v) {
+  const double r = static_cast<double>(v * 1.140251L + y);
+  const double b = static_cast<double>(u * 2.028398L + y);
+  return {r, static_cast<double>((y - r * 0.3L - b * 0.11L) * 1.694915L), b};
+}
+
+// The colour conversion and the store in one sweep, without R, G, B planes.
+void StoreYuvAsBgr(const double* y, const double* u, const double* v, uint8_t* pixels,
+                   size_t count) {
+  for (size_t n = 0; n < count; ++n) {
+    const RgbSample rgb = YuvToRgb(y[n], u[n], v[n]);
+    pixels[4 * n + 0] = StoreSample(rgb.b);
+    pixels[4 * n + 1] = StoreSample(rgb.g);
+    pixels[4 * n + 2] = StoreSample(rgb.r);
+    pixels[4 * n + 3] = 0;
   }
 }
 
@@ -161,32 +289,44 @@ const char* HwlErrorText(HwlError error) {
   return "unknown error";
 }
 
-HwlError CheckHwlHeader(const HwlHeader& header) {
+std::string HwlStatus::Text() const {
+  return detail.empty() ? HwlErrorText(code) : detail;
+}
+
+HwlStatus CheckHwlHeader(const HwlHeader& header) {
   const int planes = PlaneCount(header);
-  if (planes == 0) return HwlError::None;  // nothing will be decoded
-  if (header.Levels > kHwlMaxLevels) return HwlError::Malformed;
+  if (planes == 0) return {};  // nothing will be decoded
+  if (header.Levels > kHwlMaxLevels)
+    return Malformed("Levels " + std::to_string(header.Levels) + " is above " +
+                     std::to_string(kHwlMaxLevels));
   for (int c = 0; c < planes; ++c)
     if (header.ValueBits[c] < 1 || header.ValueBits[c] > kHwlMaxValueBits)
-      return HwlError::Malformed;
-  const unsigned block = 1u << (header.Levels + 1);
-  if (header.Width == 0 || header.Height == 0 || header.Width % block != 0 ||
-      header.Height % block != 0)
-    return HwlError::Malformed;
-  if (uint32_t{header.Width} * header.Height > kHwlMaxPixels) return HwlError::Malformed;
-  return HwlError::None;
+      return Malformed("ValueBits[" + std::to_string(c) + "] " +
+                       std::to_string(header.ValueBits[c]) + " is outside 1.." +
+                       std::to_string(kHwlMaxValueBits));
+  // The packed fields go by value: a reference to one may be misaligned.
+  std::string problem = SideProblem("Width", header.Width, header.Levels);
+  if (problem.empty()) problem = SideProblem("Height", header.Height, header.Levels);
+  if (!problem.empty()) return Malformed(std::move(problem));
+  if (uint32_t{header.Width} * header.Height > kHwlMaxPixels)
+    return Malformed("Width x Height " + std::to_string(header.Width) + " x " +
+                     std::to_string(header.Height) + " is above " + std::to_string(kHwlMaxPixels) +
+                     " pixels");
+  return {};
 }
 
 void DecodeSymbols(int32_t* plane, const uint8_t* codes, uint32_t codeCount, const uint8_t* values,
                    uint32_t valueCount, int width, int height, int valueBits) {
+  // Every integer is written once: zeros where the codes say so, and zeros
+  // after an early end.
   const size_t total = size_t(width) * size_t(height);
-  std::fill(plane, plane + total, 0);
   size_t n = 0;
   uint32_t j = 0;
   uint32_t i = 0;
   while (n < total && j < codeCount) {
     const uint8_t code = codes[j];
     if (code == 0) {
-      ++n;
+      plane[n++] = 0;
       ++j;
       continue;
     }
@@ -194,25 +334,32 @@ void DecodeSymbols(int32_t* plane, const uint8_t* codes, uint32_t codeCount, con
     if (code == 1) {
       if (j + 1 == codeCount) break;
       const size_t run = (size_t{codes[j + 1]} << valueBits) + values[i] + 1;
-      n += std::min(run, total - n);  // the plane is already 0 there
+      const size_t end = n + std::min(run, total - n);
+      std::fill(plane + n, plane + end, 0);
+      n = end;
       j += 2;
     } else {
-      plane[n] = code == 2 ? values[i] : -int32_t{values[i]};
-      ++n;
+      plane[n++] = code == 2 ? values[i] : -int32_t{values[i]};
       ++j;
     }
     ++i;
   }
+  std::fill(plane + n, plane + total, 0);
 }
 
 void DequantisePlane(const int32_t* ints, double* coefficients, int width, int height, int levels,
                      const HwlTable& table) {
   // f = 1 / s rounded to double; coefficient = q * f rounded to double.
   auto factor = [](double scale) { return scale != 0 ? static_cast<double>(1.0L / scale) : 0.0; };
+  // q x f is exact in a 64-bit mantissa while |q| < 2^11 (11 + 53 bits), so
+  // its one rounding to double is the double product. Integers read from a
+  // file are bytes; only larger ones need the extended product.
   auto dequantise = [&](int y, int x0, int x1, double f) {
     for (int x = x0; x < x1; ++x) {
       const size_t n = size_t(y) * width + x;
-      coefficients[n] = static_cast<double>(static_cast<long double>(ints[n]) * f);
+      const int32_t q = ints[n];
+      coefficients[n] =
+          q > -2048 && q < 2048 ? q * f : static_cast<double>(static_cast<long double>(q) * f);
     }
   };
   for (int p = 0; p <= levels; ++p) {
@@ -226,28 +373,34 @@ void DequantisePlane(const int32_t* ints, double* coefficients, int width, int h
 
 void InverseWavelet(double* source, double* destination, int w, int h, int stride, int rows,
                     int levels) {
-  std::vector<double> temp(size_t(stride) * rows);
-  InversePass(source, destination, w, h, stride, levels, temp.data());
+  const auto temp = std::make_unique_for_overwrite<double[]>(size_t(stride) * rows);
+  InversePass(source, destination, w, h, stride, levels, temp.get());
 }
 
 void YuvToRgbPlanes(double* y, double* u, double* v, double* r, double* g, double* b, int w, int h,
                     int stride, int rows, int levels) {
   const size_t count = size_t(stride) * rows;
-  std::vector<double> ty(count), tu(count), tv(count);
-  InverseWavelet(y, ty.data(), w, h, stride, rows, levels);
-  InverseWavelet(u, tu.data(), w, h, stride, rows, levels);
-  InverseWavelet(v, tv.data(), w, h, stride, rows, levels);
+  const auto planes = std::make_unique_for_overwrite<double[]>(count * 3);
+  double* const ty = planes.get();
+  double* const tu = ty + count;
+  double* const tv = tu + count;
+  InverseWavelet(y, ty, w, h, stride, rows, levels);
+  InverseWavelet(u, tu, w, h, stride, rows, levels);
+  InverseWavelet(v, tv, w, h, stride, rows, levels);
   for (size_t n = 0; n < count; ++n) {
-    // R and B are rounded to double before G uses them.
-    r[n] = static_cast<double>(tv[n] * 1.140251L + ty[n]);
-    b[n] = static_cast<double>(tu[n] * 2.028398L + ty[n]);
-    g[n] = static_cast<double>((ty[n] - r[n] * 0.3L - b[n] * 0.11L) * 1.694915L);
+    const RgbSample rgb = YuvToRgb(ty[n], tu[n], tv[n]);
+    r[n] = rgb.r;
+    g[n] = rgb.g;
+    b[n] = rgb.b;
   }
 }
 
 uint8_t StoreSample(double value) {
-  // NaN (from a table entry of NaN or a denormal scale) falls through to 0.
-  if (value > 0 && value < 255) return static_cast<uint8_t>(std::nearbyint(value));
+  // Adding and taking away 2^52 leaves the nearest integer, ties to even, for
+  // 0 < value < 255. NaN (from a table entry of NaN or a denormal scale)
+  // falls through to 0.
+  constexpr double kIntegerStep = 4503599627370496.0;  // 2^52: doubles there are integers
+  if (value > 0 && value < 255) return static_cast<uint8_t>((value + kIntegerStep) - kIntegerStep);
   return value >= 255 ? 255 : 0;
 }
 
@@ -269,66 +422,40 @@ void StoreBgr(const double* r, const double* g, const double* b, uint8_t* pixels
 
 // [SECTION] Reading files and streams
 
-HwlError ReadHwlHeader(const std::string& fileName, HwlHeader& header) {
-  HwlFileStream file(fileName, HwlFileStream::Mode::Read);
-  if (!file.IsOpen()) return HwlError::NotFound;
-  uint8_t bytes[kHwlHeaderSize];
-  try {
-    file.ReadExactly(bytes, sizeof bytes);
-  } catch (const HwlStreamError&) {
-    return HwlError::ShortRead;
-  }
-  UnpackHwlHeader(bytes, header);
-  return HwlError::None;
-}
+namespace {
 
-HwlError ReadHwlPlanesFromStream(HwlStream& stream, std::span<int32_t> plane0,
-                                 std::span<int32_t> plane1, std::span<int32_t> plane2,
-                                 HwlTable& table0, HwlTable& table1, HwlTable& table2) {
-  uint8_t bytes[kHwlHeaderSize];
-  stream.ReadExactly(bytes, sizeof bytes);
-  HwlHeader header;
-  UnpackHwlHeader(bytes, header);
-  if (const HwlError error = CheckHwlHeader(header); error != HwlError::None) return error;
-  const int planeCount = PlaneCount(header);
-  if (planeCount == 0) return HwlError::None;
+// Everything one picture needs besides the caller's pixels, in one block
+// allocated per picture and not cleared: each step writes all it reads.
+class PictureWork {
+ public:
+  explicit PictureWork(const HwlHeader& header)
+      : count_(PixelCount(header)),
+        planes_(PlaneCount(header)),
+        ints_(std::make_unique_for_overwrite<int32_t[]>(count_ * planes_)),
+        doubles_(std::make_unique_for_overwrite<double[]>(count_ * (planes_ + 1))) {}
 
-  const std::span<int32_t> planes[3] = {plane0, plane1, plane2};
-  HwlTable* tables[3] = {&table0, &table1, &table2};
-  for (int c = 0; c < planeCount; ++c)
-    if (planes[c].size() < PixelCount(header)) return HwlError::Malformed;
-  if (stream.Remaining() < BodyBytes(header)) throw HwlStreamError(kHwlStreamReadError);
+  int32_t* Ints(int c) { return ints_.get() + count_ * c; }
+  double* Plane(int c) { return doubles_.get() + count_ * c; }
+  double* Temp() { return doubles_.get() + count_ * planes_; }
 
-  for (int c = 0; c < planeCount; ++c) ReadTable(stream, header.Levels, *tables[c]);
-  for (int c = 0; c < planeCount; ++c) ReadChannel(stream, header, c, planes[c].data());
-  return HwlError::None;
-}
+ private:
+  size_t count_;
+  int planes_;
+  std::unique_ptr<int32_t[]> ints_;
+  std::unique_ptr<double[]> doubles_;
+};
 
-HwlError ReadHwlPlanes(const std::string& fileName, std::span<int32_t> plane0,
-                       std::span<int32_t> plane1, std::span<int32_t> plane2, HwlTable& table0,
-                       HwlTable& table1, HwlTable& table2) {
-  HwlFileStream file(fileName, HwlFileStream::Mode::Read);
-  if (!file.IsOpen()) return HwlError::NotFound;
-  try {
-    return ReadHwlPlanesFromStream(file, plane0, plane1, plane2, table0, table1, table2);
-  } catch (const HwlStreamError&) {
-    return HwlError::ShortRead;
-  }
-}
-
-HwlError LoadHwlImageFromStream(std::unique_ptr<uint8_t[]>& pixels, HwlHeader& header,
-                                HwlStream& stream, bool allocate) {
-  const uint64_t start = stream.Position();
-  uint8_t bytes[kHwlHeaderSize];
-  stream.ReadExactly(bytes, sizeof bytes);
+HwlStatus LoadFromStream(std::unique_ptr<uint8_t[]>& pixels, HwlHeader& header, HwlStream& stream,
+                         bool allocate) {
   HwlHeader read;
-  UnpackHwlHeader(bytes, read);
-  if (const HwlError error = CheckHwlHeader(read); error != HwlError::None) return error;
+  if (HwlStatus status = ReadHeader(stream, read); !status.Ok()) return status;
+  if (HwlStatus status = CheckHwlHeader(read); !status.Ok()) return status;
   header = read;
   const int planeCount = PlaneCount(read);
-  if (planeCount == 0) return HwlError::None;
+  if (planeCount == 0) return {};
   // A file shorter than its counts fails here, before any allocation.
-  if (stream.Remaining() < BodyBytes(read)) throw HwlStreamError(kHwlStreamReadError);
+  if (HwlStatus status = NeedBytes(stream, BodyBytes(read), "tables and streams"); !status.Ok())
+    return status;
 
   const int width = read.Width, height = read.Height, levels = read.Levels;
   const size_t count = PixelCount(read);
@@ -336,53 +463,86 @@ HwlError LoadHwlImageFromStream(std::unique_ptr<uint8_t[]>& pixels, HwlHeader& h
     std::unique_ptr<uint8_t[]> fresh;
     uint8_t* out = pixels.get();
     if (allocate) {
-      fresh.reset(new uint8_t[planeCount == 1 ? count : count * 4]);
+      fresh = std::make_unique_for_overwrite<uint8_t[]>(planeCount == 1 ? count : count * 4);
       out = fresh.get();
     }
-    stream.SetPosition(start);
+    PictureWork work(read);
     HwlTable tables[3] = {};
-    if (planeCount == 1) {
-      std::vector<int32_t> ints(count);
-      std::vector<double> coefficients(count), samples(count);
-      const HwlError error =
-          ReadHwlPlanesFromStream(stream, ints, {}, {}, tables[0], tables[1], tables[2]);
-      if (error != HwlError::None) return error;
-      DequantisePlane(ints.data(), coefficients.data(), width, height, levels, tables[0]);
-      InverseWavelet(coefficients.data(), samples.data(), width, height, width, height, levels);
-      StoreGrey(samples.data(), out, width, height);
-    } else {
-      std::vector<int32_t> ints[3] = {std::vector<int32_t>(count), std::vector<int32_t>(count),
-                                      std::vector<int32_t>(count)};
-      const HwlError error = ReadHwlPlanesFromStream(stream, ints[0], ints[1], ints[2], tables[0],
-                                                     tables[1], tables[2]);
-      if (error != HwlError::None) return error;
-      std::vector<double> yuv[3], rgb[3];
-      for (int c = 0; c < 3; ++c) {
-        yuv[c].resize(count);
-        DequantisePlane(ints[c].data(), yuv[c].data(), width, height, levels, tables[c]);
-        std::vector<int32_t>().swap(ints[c]);
-        rgb[c].resize(count);
-      }
-      YuvToRgbPlanes(yuv[0].data(), yuv[1].data(), yuv[2].data(), rgb[0].data(), rgb[1].data(),
-                     rgb[2].data(), width, height, width, height, levels);
-      StoreBgr(rgb[0].data(), rgb[1].data(), rgb[2].data(), out, width, height);
+    int32_t* const ints[3] = {work.Ints(0), planeCount == 3 ? work.Ints(1) : nullptr,
+                              planeCount == 3 ? work.Ints(2) : nullptr};
+    HwlTable* const tablePointers[3] = {&tables[0], &tables[1], &tables[2]};
+    ReadBody(stream, read, ints, tablePointers);
+    for (int c = 0; c < planeCount; ++c) {
+      DequantisePlane(ints[c], work.Plane(c), width, height, levels, tables[c]);
+      InversePass(work.Plane(c), work.Plane(c), width, height, width, levels, work.Temp());
     }
+    if (planeCount == 1)
+      StoreGrey(work.Plane(0), out, width, height);
+    else
+      StoreYuvAsBgr(work.Plane(0), work.Plane(1), work.Plane(2), out, count);
     if (allocate) pixels = std::move(fresh);
   } catch (const std::bad_alloc&) {
-    // A header can ask for up to 65535 x 65535 pixels; one this process cannot
-    // hold is refused rather than half decoded.
-    return HwlError::Malformed;
+    // The header's size passed the limit, yet this process cannot hold it:
+    // refused rather than half decoded.
+    return Malformed("Width x Height " + std::to_string(width) + " x " + std::to_string(height) +
+                     " is more than this process can hold");
   }
-  return HwlError::None;
+  return {};
 }
 
-HwlError LoadHwlImage(std::unique_ptr<uint8_t[]>& pixels, HwlHeader& header,
-                      const std::string& fileName, bool allocate) {
+HwlStatus ReadPlanesFromStream(HwlStream& stream, std::span<int32_t> plane0,
+                               std::span<int32_t> plane1, std::span<int32_t> plane2,
+                               HwlTable& table0, HwlTable& table1, HwlTable& table2) {
+  HwlHeader header;
+  if (HwlStatus status = ReadHeader(stream, header); !status.Ok()) return status;
+  if (HwlStatus status = CheckHwlHeader(header); !status.Ok()) return status;
+  const int planeCount = PlaneCount(header);
+  if (planeCount == 0) return {};
+
+  const std::span<int32_t> planes[3] = {plane0, plane1, plane2};
+  for (int c = 0; c < planeCount; ++c)
+    if (planes[c].size() < PixelCount(header))
+      return Malformed("plane " + std::to_string(c) + " holds " + std::to_string(planes[c].size()) +
+                       " integers, the picture needs " + std::to_string(PixelCount(header)));
+  if (HwlStatus status = NeedBytes(stream, BodyBytes(header), "tables and streams"); !status.Ok())
+    return status;
+  int32_t* const pointers[3] = {plane0.data(), plane1.data(), plane2.data()};
+  HwlTable* const tables[3] = {&table0, &table1, &table2};
+  ReadBody(stream, header, pointers, tables);
+  return {};
+}
+
+}  // namespace
+
+HwlStatus ReadHwlHeader(const std::string& fileName, HwlHeader& header) {
   HwlFileStream file(fileName, HwlFileStream::Mode::Read);
-  if (!file.IsOpen()) return HwlError::NotFound;
-  try {
-    return LoadHwlImageFromStream(pixels, header, file, allocate);
-  } catch (const HwlStreamError&) {
-    return HwlError::ShortRead;
-  }
+  if (!file.IsOpen()) return {HwlError::NotFound, {}};
+  return Guarded([&] { return ReadHeader(file, header); });
+}
+
+HwlStatus ReadHwlPlanesFromStream(HwlStream& stream, std::span<int32_t> plane0,
+                                  std::span<int32_t> plane1, std::span<int32_t> plane2,
+                                  HwlTable& table0, HwlTable& table1, HwlTable& table2) {
+  return Guarded(
+      [&] { return ReadPlanesFromStream(stream, plane0, plane1, plane2, table0, table1, table2); });
+}
+
+HwlStatus ReadHwlPlanes(const std::string& fileName, std::span<int32_t> plane0,
+                        std::span<int32_t> plane1, std::span<int32_t> plane2, HwlTable& table0,
+                        HwlTable& table1, HwlTable& table2) {
+  HwlFileStream file(fileName, HwlFileStream::Mode::Read);
+  if (!file.IsOpen()) return {HwlError::NotFound, {}};
+  return ReadHwlPlanesFromStream(file, plane0, plane1, plane2, table0, table1, table2);
+}
+
+HwlStatus LoadHwlImageFromStream(std::unique_ptr<uint8_t[]>& pixels, HwlHeader& header,
+                                 HwlStream& stream, bool allocate) {
+  return Guarded([&] { return LoadFromStream(pixels, header, stream, allocate); });
+}
+
+HwlStatus LoadHwlImage(std::unique_ptr<uint8_t[]>& pixels, HwlHeader& header,
+                       const std::string& fileName, bool allocate) {
+  HwlFileStream file(fileName, HwlFileStream::Mode::Read);
+  if (!file.IsOpen()) return {HwlError::NotFound, {}};
+  return LoadHwlImageFromStream(pixels, header, file, allocate);
 }

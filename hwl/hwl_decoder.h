@@ -7,8 +7,9 @@
 //
 // Limits. A file is rejected as Malformed before anything is allocated when
 // Levels > 16, a used plane's ValueBits is outside 1..8, or Width or Height is
-// 0 or not a multiple of 2^(Levels + 1). A file shorter than its header's
-// counts say is a short read, found before the stream buffers are allocated.
+// 0 or not a multiple of 2^(Levels + 1); the status names the field. A file
+// shorter than its header's counts say is a short read, found before the
+// stream buffers are allocated.
 // A Depth other than 8 or 24 fills the header and decodes nothing. Codes that
 // run out before W x H coefficients leave the rest of the plane 0.
 //
@@ -31,33 +32,46 @@
 enum class HwlError { None = 0, NotFound = 2, ShortRead = 100, Malformed = 101 };
 const char* HwlErrorText(HwlError error);  // "file not found", ...
 
+// The one way every reading call reports: a code for the caller to act on and
+// a sentence for a person, naming the field and the limit ("Levels 17 is
+// above 16", "Width 100 is not a multiple of 32 for 4 levels"). Short reads
+// come back here too; no reading call lets a stream error escape.
+struct HwlStatus {
+  HwlError code = HwlError::None;
+  std::string detail;  // empty for None
+
+  bool Ok() const { return code == HwlError::None; }
+  // detail, or the code's general text when there is none.
+  std::string Text() const;
+  friend bool operator==(const HwlStatus& status, HwlError code) { return status.code == code; }
+};
+
 // Decodes fileName. With allocate, pixels receives a new buffer (W x H bytes for Depth 8,
 // W x H x 4 bytes B,G,R,0 for Depth 24; nothing for other depths, header still filled).
 // Without allocate, pixels must already hold that many bytes. On an error
 // pixels is left as it was.
-HwlError LoadHwlImage(std::unique_ptr<uint8_t[]>& pixels, HwlHeader& header,
-                      const std::string& fileName, bool allocate);
-// The same from a stream at its current position. A stream that ends early
-// throws HwlStreamError (kHwlStreamReadError) instead of returning ShortRead.
-HwlError LoadHwlImageFromStream(std::unique_ptr<uint8_t[]>& pixels, HwlHeader& header,
-                                HwlStream& stream, bool allocate);
+HwlStatus LoadHwlImage(std::unique_ptr<uint8_t[]>& pixels, HwlHeader& header,
+                       const std::string& fileName, bool allocate);
+// The same from a stream at its current position.
+HwlStatus LoadHwlImageFromStream(std::unique_ptr<uint8_t[]>& pixels, HwlHeader& header,
+                                 HwlStream& stream, bool allocate);
 
 // Reads the first 36 bytes of fileName.
-HwlError ReadHwlHeader(const std::string& fileName, HwlHeader& header);
+HwlStatus ReadHwlHeader(const std::string& fileName, HwlHeader& header);
 // None when the header describes an image this decoder can decode (or a depth
-// it skips); Malformed otherwise.
-HwlError CheckHwlHeader(const HwlHeader& header);
+// it skips); Malformed with the offending field otherwise.
+HwlStatus CheckHwlHeader(const HwlHeader& header);
 
 // Reads the whole file: header, tables, then each plane's codes and values
 // expanded into its integer plane. Each plane must hold at least W x H
 // integers (Malformed otherwise); a grey image touches plane0 and table0 only.
 // tables receive the file's L + 2 entries, the rest set to 0.
-HwlError ReadHwlPlanes(const std::string& fileName, std::span<int32_t> plane0,
-                       std::span<int32_t> plane1, std::span<int32_t> plane2, HwlTable& table0,
-                       HwlTable& table1, HwlTable& table2);
-HwlError ReadHwlPlanesFromStream(HwlStream& stream, std::span<int32_t> plane0,
-                                 std::span<int32_t> plane1, std::span<int32_t> plane2,
-                                 HwlTable& table0, HwlTable& table1, HwlTable& table2);
+HwlStatus ReadHwlPlanes(const std::string& fileName, std::span<int32_t> plane0,
+                        std::span<int32_t> plane1, std::span<int32_t> plane2, HwlTable& table0,
+                        HwlTable& table1, HwlTable& table2);
+HwlStatus ReadHwlPlanesFromStream(HwlStream& stream, std::span<int32_t> plane0,
+                                  std::span<int32_t> plane1, std::span<int32_t> plane2,
+                                  HwlTable& table0, HwlTable& table1, HwlTable& table2);
 
 // Expands codes (one per byte) and values (one per byte) into width x height
 // integers. The plane is cleared first; a code that needs a missing value, or
@@ -73,6 +87,21 @@ void DequantisePlane(const int32_t* ints, double* coefficients, int width, int h
 // stride and allocated rows; the coarser passes are rebuilt in place in
 // source, the last one lands in destination (which may be source). w and h
 // must be multiples of 2^(levels + 1).
+//
+// Each pass synthesises columns, then rows. Along a line, pair j has the low
+// value lo(j) and the detail d(j); plain synthesis gives (lo + d) k above and
+// (lo - d) k below, k = 1/sqrt(2). This is not the exact inverse: an interior
+// pair (neither the first nor the last of its line) whose d(j) is 0 smooths
+// towards its neighbours instead:
+//   upper = (0.8 lo(j) + 0.2 lo(j-1)) k  when d(j-1) = 0, lo(j) != lo(j+1)
+//           and (j + 1 is the last pair or lo(j+1) != lo(j+2)); else lo(j) k
+//   lower = (0.8 lo(j) + 0.2 lo(j+1)) k  when d(j+1) = 0, lo(j) != lo(j-1)
+//           and (j - 1 is the first pair or lo(j-1) != lo(j-2)); else lo(j) k
+// Comparisons are exact tests on the stored doubles; the blend is summed in
+// extended precision with extended 0.8 and 0.2, times k, then rounded once.
+// Example, one column: lo = 10, 20, 30, 40, 50 and d(1) = d(2) = d(3) = 0.
+// Pair 2 gives 28k and 32k instead of 30k twice. With d(3) = 0.001 instead,
+// pair 2's lower stays 30k and pair 3 is plain synthesis.
 void InverseWavelet(double* source, double* destination, int w, int h, int stride, int rows,
                     int levels);
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 namespace {
 
@@ -97,48 +97,63 @@ PlaneBlock EncodePlane(const int32_t* ints, int width, int height, int bits, uin
 
 // [SECTION] Transform
 
-void ForwardWavelet(const double* source, double* destination, int w, int h, int stride, int rows,
-                    int levels) {
+namespace {
+
+// One analysis pass, rows from source into temp, then columns from temp into
+// destination: source is read completely before destination is written, so
+// the two may be the same plane.
+void AnalysisPass(const double* source, double* destination, int w, int h, int stride,
+                  double* temp) {
   const long double k = kHwlHaarK;
-  std::vector<double> t1(size_t(stride) * rows), t2(size_t(stride) * rows);
   const int hw = w / 2, hh = h / 2;
   for (int y = 0; y < h; ++y) {
     const double* in = source + size_t(y) * stride;
-    double* out = t1.data() + size_t(y) * stride;
+    double* out = temp + size_t(y) * stride;
     for (int x = 0; x < hw; ++x) {
       out[x] = static_cast<double>((static_cast<long double>(in[2 * x]) + in[2 * x + 1]) * k);
       out[hw + x] = static_cast<double>((static_cast<long double>(in[2 * x]) - in[2 * x + 1]) * k);
     }
   }
   for (int y = 0; y < hh; ++y) {
-    const double* upper = t1.data() + size_t(2 * y) * stride;
+    const double* upper = temp + size_t(2 * y) * stride;
     const double* lower = upper + stride;
-    double* low = t2.data() + size_t(y) * stride;
-    double* high = t2.data() + size_t(hh + y) * stride;
+    double* low = destination + size_t(y) * stride;
+    double* high = destination + size_t(hh + y) * stride;
     for (int x = 0; x < w; ++x) {
       low[x] = static_cast<double>((static_cast<long double>(upper[x]) + lower[x]) * k);
       high[x] = static_cast<double>((static_cast<long double>(upper[x]) - lower[x]) * k);
     }
   }
-  for (int y = 0; y < h; ++y)
-    std::memcpy(destination + size_t(y) * stride, t2.data() + size_t(y) * stride,
-                size_t(w) * sizeof(double));
-  if (levels > 0) ForwardWavelet(destination, destination, hw, hh, stride, rows, levels - 1);
+}
+
+}  // namespace
+
+void ForwardWavelet(const double* source, double* destination, int w, int h, int stride, int rows,
+                    int levels) {
+  // One working plane for every pass; each pass writes all of it that it reads.
+  const auto temp = std::make_unique_for_overwrite<double[]>(size_t(stride) * rows);
+  AnalysisPass(source, destination, w, h, stride, temp.get());
+  for (int p = 1; p <= levels; ++p)
+    AnalysisPass(destination, destination, w >> p, h >> p, stride, temp.get());
 }
 
 void RgbToYuvPlanes(const double* r, const double* g, const double* b, double* y, double* u,
                     double* v, int w, int h, int stride, int rows, int levels) {
-  const size_t count = size_t(stride) * rows;
-  std::vector<double> ty(count), tu(count), tv(count);
-  for (size_t n = 0; n < count; ++n) {
-    // U and V use Y as stored (a double).
-    ty[n] = static_cast<double>(r[n] * 0.3L + g[n] * 0.59L + b[n] * 0.11L);
-    tu[n] = static_cast<double>((b[n] - static_cast<long double>(ty[n])) * 0.493L);
-    tv[n] = static_cast<double>((r[n] - static_cast<long double>(ty[n])) * 0.877L);
+  // The conversion lands in y, u, v over the region the wavelet reads, and
+  // the wavelet runs there in place; elements outside the region are left
+  // as the caller had them.
+  for (int row = 0; row < h; ++row) {
+    const size_t start = size_t(row) * stride;
+    for (size_t n = start; n < start + size_t(w); ++n) {
+      // U and V use Y as stored (a double).
+      y[n] = static_cast<double>(r[n] * 0.3L + g[n] * 0.59L + b[n] * 0.11L);
+      u[n] = static_cast<double>((b[n] - static_cast<long double>(y[n])) * 0.493L);
+      v[n] = static_cast<double>((r[n] - static_cast<long double>(y[n])) * 0.877L);
+    }
   }
-  ForwardWavelet(ty.data(), y, w, h, stride, rows, levels);
-  ForwardWavelet(tu.data(), u, w, h, stride, rows, levels);
-  ForwardWavelet(tv.data(), v, w, h, stride, rows, levels);
+  ForwardWavelet(y, y, w, h, stride, rows, levels);
+  ForwardWavelet(u, u, w, h, stride, rows, levels);
+  ForwardWavelet(v, v, w, h, stride, rows, levels);
 }
 
 // [SECTION] Quantisation
@@ -176,14 +191,14 @@ void QuantisePlane(const double* coefficients, int32_t* ints, int width, int hei
       if (coefficients[n] < smallest) smallest = coefficients[n];
       if (coefficients[n] > largest) largest = coefficients[n];
     });
-    double scale = 0;
+    // The products use the extended quotient; only the table keeps it as a
+    // double. Rounding s first moves products that sit near a half (regular
+    // gradients make many) to the other integer.
+    long double scale = 0;
     if (smallest != 0 || largest != 0)
-      scale = static_cast<double>(top / std::max(std::fabs(smallest), std::fabs(largest)));
-    forEach([&](size_t n) {
-      ints[n] =
-          static_cast<int32_t>(std::nearbyint(static_cast<long double>(coefficients[n]) * scale));
-    });
-    return scale;
+      scale = top / std::max(std::fabs(smallest), std::fabs(largest));
+    forEach([&](size_t n) { ints[n] = static_cast<int32_t>(std::rint(coefficients[n] * scale)); });
+    return static_cast<double>(scale);
   };
   for (int p = 0; p <= levels; ++p)
     table[p] = quantiseBand([&](auto visit) { ForEachDetail(width, height, p, visit); });
@@ -251,7 +266,8 @@ void WriteHwlStream(HwlStream& stream, const int32_t* intsY, const int32_t* ints
   // Every code and every value takes at most one byte per coefficient before
   // packing, which happens in place.
   const size_t count = size_t(width) * height;
-  std::vector<uint8_t> codes(count), values(count);
+  const auto codes = std::make_unique_for_overwrite<uint8_t[]>(count);
+  const auto values = std::make_unique_for_overwrite<uint8_t[]>(count);
   const int32_t* planes[3] = {intsY, intsU, intsV};
   const double* tables[3] = {tableY, tableU, tableV};
   const int bits[3] = {bitsY, bitsU, bitsV};
@@ -259,7 +275,7 @@ void WriteHwlStream(HwlStream& stream, const int32_t* intsY, const int32_t* ints
 
   for (int c = 0; c < planeCount; ++c) {
     const PlaneBlock block =
-        EncodePlane(planes[c], width, height, bits[c], codes.data(), values.data());
+        EncodePlane(planes[c], width, height, bits[c], codes.get(), values.get());
     header.CodeCount[c] = block.codeCount;
     header.ValueCount[c] = block.valueCount;
     if (c == 0) {
@@ -268,8 +284,8 @@ void WriteHwlStream(HwlStream& stream, const int32_t* intsY, const int32_t* ints
       WriteHeader(stream, header);
       for (int t = 0; t < planeCount; ++t) WriteTable(stream, tables[t], levels);
     }
-    stream.WriteExactly(codes.data(), block.codeBytes);
-    stream.WriteExactly(values.data(), block.valueBytes);
+    stream.WriteExactly(codes.get(), block.codeBytes);
+    stream.WriteExactly(values.get(), block.valueBytes);
   }
   if (planeCount == 3) {
     stream.SetPosition(0);

@@ -33,8 +33,10 @@ void ForwardWavelet(const double* source, double* destination, int w, int h, int
 int64_t ZeroSmallCoefficients(double* plane, double threshold, int width, int height, int levels);
 int64_t CountZeros(const int32_t* ints, int width, int height);
 
-// Quantises each band to valueBits bits: table[p] for the detail bands of
-// pass p, table[levels + 1] for the LL band (levels + 2 entries written).
+// Quantises each band to valueBits bits: s = (2^b - 1) / max |c| as an
+// extended quotient, every integer Round(c x s) with that s, and only the
+// table entry rounded to a double: table[p] for the detail bands of pass p,
+// table[levels + 1] for the LL band (levels + 2 entries written).
 void QuantisePlane(const double* coefficients, int32_t* ints, int width, int height, int levels,
                    int valueBits, double* table);
 void QuantisePlanes(const double* y, const double* u, const double* v, int32_t* intsY,

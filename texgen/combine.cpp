@@ -25,7 +25,6 @@ namespace texgen {
 
 namespace {
 
-constexpr float SinglePi = 3.14159274f;
 constexpr long double OneOver255 = 0.00392156862745L;  // mulLayers' rescale, as written
 constexpr uint32_t RandCombineSeed = 45390954;  // 0x2B49C6A: the dissolve is the same every run
 constexpr uint8_t RandCombineGrey = 127;        // background where no pixel is copied

@@ -18,6 +18,7 @@
 // Precision: positions, angles and factors are rounded to single (float)
 // where they are declared float; everything between is long double.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -27,18 +28,6 @@
 namespace texgen {
 
 namespace {
-
-constexpr float SinglePi = 3.14159274f;
-
-// Copy-first: returns false when the operation must do nothing.
-bool copyToScratch(int32_t source, int32_t target) {
-  const uint8_t* in = layerData(source);
-  uint8_t* scratch = layerData(ScratchLayer);
-  if (in == nullptr || scratch == nullptr || layerData(target) == nullptr) return false;
-  if (target == ScratchLayer) return false;
-  if (in != scratch) std::memcpy(scratch, in, layerBytes());
-  return true;
-}
 
 // Build-then-copy: the inputs it reads must not be the scratch layer it writes.
 bool canBuildInScratch(int32_t source, int32_t target) {
@@ -64,6 +53,22 @@ void store(uint8_t* layer, int32_t x, int32_t y, Rgb c) {
 
 using Extended = long double;
 
+// Per-column terms of the operations that sweep a function of x alone,
+// fixed working storage.
+std::array<Extended, MaxLayerSize> ColumnA;
+std::array<Extended, MaxLayerSize> ColumnB;
+
+// cos and sin of a single angle rounded to single: double's cos and sin are
+// within 2^-53 of the exact value, the extended ones within 2^-63.
+float singleCos(float angle) {
+  return singleWhereSure(std::cos(double(angle)), 0x1p-51,
+                         [angle] { return float(std::cos(Extended(angle))); });
+}
+float singleSin(float angle) {
+  return singleWhereSure(std::sin(double(angle)), 0x1p-51,
+                         [angle] { return float(std::sin(Extended(angle))); });
+}
+
 }  // namespace
 
 // [SECTION] Sampled distortions
@@ -74,11 +79,13 @@ void sineDistort(int32_t source, int32_t target, float rowFrequency, float rowAm
                  float columnFrequency, float columnAmplitude) {
   if (!copyToScratch(source, target)) return;
   uint8_t* out = layerData(target);
+  for (int32_t x = 0; x < LayerWidth; ++x)
+    ColumnA[x] = std::sin(Extended(x) * columnFrequency) * columnAmplitude;
   for (int32_t y = 0; y < LayerHeight; ++y) {
     const float dx = float(std::sin(Extended(y) * rowFrequency) * rowAmplitude);
     for (int32_t x = 0; x < LayerWidth; ++x) {
       const float sx = float(Extended(x) + dx);
-      const float sy = float(y + std::sin(Extended(x) * columnFrequency) * columnAmplitude);
+      const float sy = float(y + ColumnA[x]);
       store(out, x, y, sampleLayer(ScratchLayer, sx, sy));
     }
   }
@@ -106,8 +113,8 @@ void twirlLayer(int32_t source, int32_t target, float strength, float radiusScal
         continue;
       }
       const float angle = float(Extended(strength) * d * d * k);
-      const float c = float(std::cos(Extended(angle)));
-      const float s = float(std::sin(Extended(angle)));
+      const float c = singleCos(angle);
+      const float s = singleSin(angle);
       const float sx = float(Extended(dx) * c - Extended(dy) * s + hw);
       const float sy = float(Extended(dx) * s + Extended(dy) * c + hh);
       store(out, x, y, sampleLayer(ScratchLayer, sx, sy));
@@ -150,9 +157,18 @@ void tunnelDistort(int32_t source, int32_t target, float depth) {
       const float dx = float(x - hw);
       if (dx != 0) {
         const float inv = float(1.0L / dx);
-        const float a = float(std::atan(Extended(dy) * inv));
+        // dy x inv is exact in double (24 x 24 bits); double's atan is
+        // within 2^-52 of the exact value, relatively.
+        const float a =
+            singleWhereSure(std::atan(double(dy) * inv), std::fabs(double(dy) * inv) * 0x1p-50,
+                            [dy, inv] { return float(std::atan(Extended(dy) * inv)); });
         const float sx = dx > 0 ? float(Extended(scale) * a + hw) : float(Extended(scale) * a);
-        const float sy = float(std::fabs(std::cos(Extended(a)) * depth * inv));
+        // double's cos is within 2^-52 of the exact value, relatively, and
+        // the two products add 2^-53 each.
+        const double depthAt = std::fabs(std::cos(double(a)) * depth * inv);
+        const float sy = singleWhereSure(depthAt, depthAt * 0x1p-49, [a, depth, inv] {
+          return float(std::fabs(std::cos(Extended(a)) * depth * inv));
+        });
         previous = sampleLayer(ScratchLayer, sx, sy);
       }
       store(out, x, y, previous);
@@ -168,12 +184,16 @@ void logPolLayer(int32_t source, int32_t target) {
   const float b = float(2.0L * SinglePi / LayerHeight);
   const float cx = float(LayerWidth / 2);
   const float cy = float(LayerHeight / 2);
+  for (int32_t x = 0; x < LayerWidth; ++x) {
+    const float angle = float(Extended(x) * b);
+    ColumnA[x] = std::cos(Extended(angle));
+    ColumnB[x] = std::sin(Extended(angle));
+  }
   for (int32_t y = 0; y < LayerHeight; ++y) {
     const float radius = float(std::exp(Extended(y) * b));
     for (int32_t x = 0; x < LayerWidth; ++x) {
-      const float angle = float(Extended(x) * b);
-      const float sx = float(radius * std::cos(Extended(angle)) + cx);
-      const float sy = float(radius * std::sin(Extended(angle)) + cy);
+      const float sx = float(radius * ColumnA[x] + cx);
+      const float sy = float(radius * ColumnB[x] + cy);
       store(scratch, x, y, sampleLayer(source, sx, sy));
     }
   }

@@ -33,17 +33,6 @@ const float SculptureScale = std::bit_cast<float>(0x4222568Au);
 // row mean, so a larger radius behaves as this one.
 constexpr int64_t MaxMotionRadius = (int64_t(1) << 27) - 1;
 
-// Copies source into ScratchLayer and returns the copy, or nullptr when the
-// filter must do nothing (a bad layer number, no layers, target = scratch).
-const uint8_t* copyToScratch(int32_t source, int32_t target) {
-  const uint8_t* in = layerData(source);
-  uint8_t* scratch = layerData(ScratchLayer);
-  if (in == nullptr || scratch == nullptr || layerData(target) == nullptr) return nullptr;
-  if (target == ScratchLayer) return nullptr;
-  if (in != scratch) std::memcpy(scratch, in, layerBytes());
-  return scratch;
-}
-
 std::size_t rowBytes() {
   return std::size_t(LayerWidth) * 3;
 }
@@ -133,11 +122,21 @@ void embossLayer(int32_t source, int32_t target) {
   });
 }
 
+// The median of nine by a fixed exchange network: after these 19
+// compare-exchanges v[4] holds the fifth smallest value.
 void medianLayer(int32_t source, int32_t target) {
   filter3x3(source, target, [](const int* n) {
     int v[9];
     std::copy(n, n + 9, v);
-    std::nth_element(v, v + 4, v + 9);
+    auto order = [&v](int a, int b) {
+      const int low = std::min(v[a], v[b]);
+      v[b] = std::max(v[a], v[b]);
+      v[a] = low;
+    };
+    order(1, 2), order(4, 5), order(7, 8), order(0, 1), order(3, 4), order(6, 7);
+    order(1, 2), order(4, 5), order(7, 8), order(0, 3), order(5, 8), order(4, 7);
+    order(3, 6), order(1, 4), order(2, 5), order(4, 7), order(4, 2), order(6, 4);
+    order(4, 2);
     return uint8_t(v[4]);
   });
 }
@@ -157,7 +156,12 @@ void sculptureLayer(int32_t source, int32_t target) {
     const int gx = leftColumn(n) - rightColumn(n);
     const int gy = topRow(n) - bottomRow(n);
     if (gx == 0) return gy > 0 ? 196 : gy == 0 ? 128 : 64;
-    const float a = float(std::atan(static_cast<long double>(gy) / gx));
+    // The quotient in double is off by 2^-53 relatively and atan adds less
+    // than 2^-52; the single decides unless a rounding tie lies that close.
+    const double d = std::atan(double(gy) / gx);
+    const float a = singleWhereSure(d, std::fabs(d) * 0x1p-49, [gx, gy] {
+      return float(std::atan(static_cast<long double>(gy) / gx));
+    });
     const long double scaled = static_cast<long double>(a) * SculptureScale;
     return wrapToByte(gx > 0 ? scaled + 127.5L : scaled);
   });

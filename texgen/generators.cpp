@@ -31,15 +31,29 @@ void setGrey(uint8_t* p, uint8_t v) {
   p[0] = p[1] = p[2] = v;
 }
 
-// Per-column and per-row cosine weights of one plasma cell, fixed working storage.
+// Per-column and per-row cosine weights of a plasma cell, the same for every
+// cell of one grid, and sinePlasma's column terms: fixed working storage.
 std::array<float, MaxLayerSize> CellWeightX;
 std::array<float, MaxLayerSize> CellWeightY;
+std::array<long double, MaxLayerSize> ColumnTerm;
 
 // One cell of subPlasma. Inside a cell every write of a pixel uses the same
 // four corners, so only the last write of each pixel matters: the last
 // LayerWidth columns and LayerHeight rows of the cell give the same layer as
 // the whole cell, which keeps huge steps from running for ever.
-void plasmaCell(int32_t target, int64_t gx, int64_t gy, int64_t step, float f) {
+void cellWeights(int64_t step, float f) {
+  const int64_t firstI = std::max<int64_t>(0, step - LayerWidth);
+  const int64_t firstJ = std::max<int64_t>(0, step - LayerHeight);
+  for (int64_t i = firstI; i < step; ++i) {
+    CellWeightX[i - firstI] = cosineWeight(float(static_cast<long double>(i) * f));
+  }
+  for (int64_t j = firstJ; j < step; ++j) {
+    CellWeightY[j - firstJ] = cosineWeight(float(static_cast<long double>(j) * f));
+  }
+}
+
+// The weights come from cellWeights(step, f).
+void plasmaCell(int32_t target, int64_t gx, int64_t gy, int64_t step) {
   auto corner = [&](int64_t x, int64_t y) {
     const uint8_t* p = pixelAt(target, int32_t(x & LayerMaskX), int32_t(y & LayerMaskY));
     return Rgb{p[0], p[1], p[2]};
@@ -50,12 +64,6 @@ void plasmaCell(int32_t target, int64_t gx, int64_t gy, int64_t step, float f) {
   const Rgb c11 = corner(gx + step, gy + step);
   const int64_t firstI = std::max<int64_t>(0, step - LayerWidth);
   const int64_t firstJ = std::max<int64_t>(0, step - LayerHeight);
-  for (int64_t i = firstI; i < step; ++i) {
-    CellWeightX[i - firstI] = cosineWeight(float(static_cast<long double>(i) * f));
-  }
-  for (int64_t j = firstJ; j < step; ++j) {
-    CellWeightY[j - firstJ] = cosineWeight(float(static_cast<long double>(j) * f));
-  }
   for (int64_t j = firstJ; j < step; ++j) {
     for (int64_t i = firstI; i < step; ++i) {
       // cosineInterpolate(c00, c10, c01, c11, i * f, j * f) with the weights
@@ -91,22 +99,22 @@ void subPlasma(int32_t target, int32_t step, int32_t seed, int32_t amplitude, bo
     }
   }
   if (step <= 1) return;
-  const float f = float(1.0L / step);
+  cellWeights(step, float(1.0L / step));
   for (int64_t gy = 0; gy < LayerHeight; gy += step) {
-    for (int64_t gx = 0; gx < LayerWidth; gx += step) plasmaCell(target, gx, gy, step, f);
+    for (int64_t gx = 0; gx < LayerWidth; gx += step) plasmaCell(target, gx, gy, step);
   }
 }
 
 void sinePlasma(int32_t target, float xFrequency, float yFrequency, float amplitude) {
   if (!usable(target)) return;
   const float a = float(static_cast<long double>(amplitude) * 0.00390625L);
+  for (int32_t x = 0; x < LayerWidth; ++x)
+    ColumnTerm[x] = std::sin(static_cast<long double>(x) * xFrequency) * 63.5L;
   for (int32_t y = 0; y < LayerHeight; ++y) {
     const float r = float(std::sin(static_cast<long double>(y) * yFrequency) * 63.5L + 127.0L);
     uint8_t* p = pixelAt(target, 0, y);
-    for (int32_t x = 0; x < LayerWidth; ++x, p += 3) {
-      const long double column = std::sin(static_cast<long double>(x) * xFrequency) * 63.5L;
-      setGrey(p, wrapToByte((column + r) * a));
-    }
+    for (int32_t x = 0; x < LayerWidth; ++x, p += 3)
+      setGrey(p, wrapToByte((ColumnTerm[x] + r) * a));
   }
 }
 

@@ -77,9 +77,10 @@ void invokeWith(const std::array<ArgSpec, MaxArgs>& args, const OpParams& params
 // argument unnamed, does not compile (the throw is reached during constant
 // evaluation of the table).
 template <auto Fn, class... A>
-constexpr OperationDescriptor row(int32_t opcode, const char* name, A... specs) {
-  OperationDescriptor d{
-      opcode, name, static_cast<uint8_t>(sizeof...(A)), {specs...}, &invokeWith<Fn>};
+constexpr OperationDescriptor describe(int32_t opcode, const char* name, bool isGenerator,
+                                       A... specs) {
+  OperationDescriptor d{opcode,     name,           isGenerator, static_cast<uint8_t>(sizeof...(A)),
+                        {specs...}, &invokeWith<Fn>};
   bool fits = [&]<class... P>(void (*)(P...)) {
     if (sizeof...(P) != sizeof...(A)) return false;
     std::size_t n = 0;
@@ -92,24 +93,37 @@ constexpr OperationDescriptor row(int32_t opcode, const char* name, A... specs) 
   return d;
 }
 
+template <auto Fn, class... A>
+constexpr OperationDescriptor generator(int32_t opcode, const char* name, A... specs) {
+  return describe<Fn>(opcode, name, true, specs...);
+}
+
+template <auto Fn, class... A>
+constexpr OperationDescriptor row(int32_t opcode, const char* name, A... specs) {
+  return describe<Fn>(opcode, name, false, specs...);
+}
+
 // [SECTION] The table, in opcode order.
 constexpr auto Descriptors = std::to_array<OperationDescriptor>({
-    row<subPlasma>(0, "subPlasma", L(0, "target"), I(1, "step"), I(2, "seed"), I(3, "amplitude"),
-                   B(4, "coloured")),
-    row<sinePlasma>(1, "sinePlasma", L(0, "target"), R(1, "xFrequency"), R(2, "yFrequency"),
-                    R(3, "amplitude")),
-    row<perlinNoise>(2, "perlinNoise", L(0, "target"), I(1, "step"), I(2, "seed"),
-                     I(3, "amplitude"), I(4, "persistence"), I(5, "octaves"), B(6, "coloured")),
-    row<particle>(3, "particle", L(0, "target"), R(1, "falloff")),
-    row<colorLayer>(4, "colorLayer", L(0, "target"), I(1, "red"), I(2, "green"), I(3, "blue")),
-    row<checkerBoardLayer>(5, "checkerBoardLayer", L(0, "target"), I(1, "cellWidth"),
-                           I(2, "cellHeight"), I(3, "red1"), I(4, "green1"), I(5, "blue1"),
-                           I(6, "red2"), I(7, "green2"), I(8, "blue2")),
-    row<blobsLayer>(6, "blobsLayer", L(0, "target"), I(1, "seed"), I(2, "count"), B(3, "coloured")),
+    generator<subPlasma>(0, "subPlasma", L(0, "target"), I(1, "step"), I(2, "seed"),
+                         I(3, "amplitude"), B(4, "coloured")),
+    generator<sinePlasma>(1, "sinePlasma", L(0, "target"), R(1, "xFrequency"), R(2, "yFrequency"),
+                          R(3, "amplitude")),
+    generator<perlinNoise>(2, "perlinNoise", L(0, "target"), I(1, "step"), I(2, "seed"),
+                           I(3, "amplitude"), I(4, "persistence"), I(5, "octaves"),
+                           B(6, "coloured")),
+    generator<particle>(3, "particle", L(0, "target"), R(1, "falloff")),
+    generator<colorLayer>(4, "colorLayer", L(0, "target"), I(1, "red"), I(2, "green"),
+                          I(3, "blue")),
+    generator<checkerBoardLayer>(5, "checkerBoardLayer", L(0, "target"), I(1, "cellWidth"),
+                                 I(2, "cellHeight"), I(3, "red1"), I(4, "green1"), I(5, "blue1"),
+                                 I(6, "red2"), I(7, "green2"), I(8, "blue2")),
+    generator<blobsLayer>(6, "blobsLayer", L(0, "target"), I(1, "seed"), I(2, "count"),
+                          B(3, "coloured")),
     // Slots 3 and 4 hold the right and bottom edges; the operation gets extents.
-    row<mandelBrot>(7, "mandelBrot", L(0, "target"), R(1, "left"), D(3, 1, "width"), R(2, "top"),
-                    D(4, 2, "height"), K(16.0f, "bailout")),
-    row<cellMachine>(8, "cellMachine", L(0, "target"), I(1, "seed"), I(2, "rule")),
+    generator<mandelBrot>(7, "mandelBrot", L(0, "target"), R(1, "left"), D(3, 1, "width"),
+                          R(2, "top"), D(4, 2, "height"), K(16.0f, "bailout")),
+    generator<cellMachine>(8, "cellMachine", L(0, "target"), I(1, "seed"), I(2, "rule")),
 
     row<addLayers>(10, "addLayers", L(0, "sourceA"), L(1, "sourceB"), L(2, "target"),
                    R(3, "weightA"), R(4, "weightB")),
@@ -179,6 +193,22 @@ constexpr bool strictlyAscending() {
 }
 static_assert(strictlyAscending(), "opcodes must be unique and in order");
 
+// The generators open the table: every opcode below the first other
+// operation belongs to a generator or to none.
+constexpr int32_t FirstNonGenerator = [] {
+  for (const auto& d : Descriptors) {
+    if (!d.isGenerator) return d.opcode;
+  }
+  return int32_t{0};
+}();
+constexpr bool generatorsComeFirst() {
+  for (const auto& d : Descriptors) {
+    if (d.isGenerator != (d.opcode < FirstNonGenerator)) return false;
+  }
+  return true;
+}
+static_assert(generatorsComeFirst(), "generators must have the lowest opcodes");
+
 // Opcodes run 0..51; a direct index keeps lookup O(1) for the dispatcher.
 constexpr int32_t OpcodeLimit = 52;
 constexpr auto OpcodeIndex = [] {
@@ -214,6 +244,11 @@ std::span<const OperationDescriptor> operationDescriptors() {
 const OperationDescriptor* findOperation(int32_t opcode) {
   if (opcode < 0 || opcode >= OpcodeLimit || OpcodeIndex[opcode] < 0) return nullptr;
   return &Descriptors[OpcodeIndex[opcode]];
+}
+
+bool clearsProgram(int32_t opcode) {
+  const OperationDescriptor* d = findOperation(opcode);
+  return d != nullptr ? d->isGenerator : opcode < FirstNonGenerator;
 }
 
 const OperationDescriptor* findOperation(std::string_view name) {

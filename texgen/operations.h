@@ -94,6 +94,13 @@ void kaleidLayer(int32_t source, int32_t target, int32_t quadrant);
 void tunnelDistort(int32_t source, int32_t target, float depth);
 void logPolLayer(int32_t source, int32_t target);
 
+// [SECTION] Working copy (layer_store.cpp)
+
+// Copies source into ScratchLayer (unless it is that layer) and returns the
+// copy, or nullptr when the operation must do nothing: a bad layer number, no
+// layers, or target = ScratchLayer, which would overwrite the copy being read.
+const uint8_t* copyToScratch(int32_t source, int32_t target);
+
 // [SECTION] Descriptors (operations.cpp): one row per opcode drives the
 // dispatcher and operationText alike.
 
@@ -120,6 +127,7 @@ constexpr int MaxArgs = 10;
 struct OperationDescriptor {
   int32_t opcode;
   const char* name;  // lower camel case, as written in the text form
+  bool isGenerator;  // writes its whole target from its parameters alone
   uint8_t argCount;
   std::array<ArgSpec, MaxArgs> args;
   // Converts params as args say and calls the operation (no checks).
@@ -132,6 +140,11 @@ std::span<const OperationDescriptor> operationDescriptors();
 const OperationDescriptor* findOperation(int32_t opcode);
 // The descriptor named name, or nullptr.
 const OperationDescriptor* findOperation(std::string_view name);
+
+// True when appending opcode to a program empties the program first: every
+// generator, and the opcodes without an operation that lie below the first
+// non-generator (9 and the negative ones), which the store treats alike.
+bool clearsProgram(int32_t opcode);
 
 // One entry as a line of text: "subPlasma(0,8,1234,256,true);"; a single
 // space for an opcode without a descriptor. No spaces, no line end.

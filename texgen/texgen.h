@@ -1,5 +1,11 @@
 // Texture generator core: six RGB layers, the program store, the dispatcher and
-// the numeric helpers every operation shares.
+// the numeric helpers every operation shares. Where each part lives:
+//   layer_store.cpp      layers and their working copy
+//   program_store.cpp    programs, their editing and the dispatcher
+//   program_file.cpp     the program file and renderTextureFile
+//   random.cpp           RandomState and nextRandom
+//   numeric_helpers.cpp  interpolation, HSV, square roots, byte stores
+// The operations themselves are declared in operations.h.
 //
 // Use: initLayers(w, h) -> addOperation / runOperation / ... -> freeLayers().
 // renderTextureFile() runs that whole cycle for a stored program file.
@@ -57,6 +63,9 @@ constexpr bool isLayerNumber(int32_t n) {
   return n >= 0 && n < TextureLayerCount;
 }
 
+// True for a side initLayers accepts: a power of two from 2 to MaxLayerSize.
+bool validLayerSide(int32_t n);
+
 // True between a successful initLayers and freeLayers.
 bool layersAllocated();
 
@@ -110,7 +119,8 @@ int32_t runnableCount(const LayerProgram& program);
 
 // Editing. program must be 0..4, index 0..99, otherwise the call does nothing.
 // addOperation with index >= 0 overwrites that entry and runs nothing; with a
-// negative index it appends (a generator, opcode 0..8, first empties the list)
+// negative index it appends (an opcode for which clearsProgram holds, a
+// generator among them, first empties the list)
 // and runs the new entry when run is set. Appending to a full list does nothing.
 void addOperation(int32_t program, bool run, int32_t opcode, const OpParams& params, int32_t index);
 void removeLastOperation(int32_t program, bool rerun);
@@ -160,6 +170,10 @@ int32_t nextRandom();
 
 // [SECTION] Numeric helpers
 
+// pi rounded to single precision: the pi of every angle formula of the
+// operations.
+constexpr float SinglePi = 3.14159274f;
+
 // Blend of the corners (x, y), (x+1, y), (x, y+1), (x+1, y+1).
 // wx = (1 - cos(fx * pi)) * 0.5 with pi the single 3.14159274, cos at
 // extended precision, wx rounded to single; same for wy. ux = 1 - wx, uy =
@@ -192,6 +206,16 @@ uint32_t intSqrt(uint32_t n);
 // Bit-halving approximation ((bits - 0x3F800000) >> 1 arithmetic) +
 // 0x3F800000: exact at powers of four, 1.5 for 2, about 8.1e-20 for 0.
 float fastSqrt(float x);
+
+// A value that must be rounded to single from an extended-precision formula,
+// given as a double approximation d with an error bound: when every value
+// within bound of d rounds to the same single, that single is the answer
+// (rounding is monotonic); otherwise exact() evaluates the formula itself.
+template <class Exact>
+float singleWhereSure(double d, double bound, Exact exact) {
+  const float low = float(d - bound);
+  return low == float(d + bound) ? low : exact();
+}
 
 // Below 0 -> 0, above 255 -> 255, else Trunc. NaN gives 0.
 uint8_t clampToByte(long double v);

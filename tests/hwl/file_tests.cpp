@@ -105,7 +105,7 @@ TEST_F(HwlFiles, RoundTripsKeepQualityAndExactBytes) {
       {1, 64, 32, 2, 8, 8, 0, 44, 0x7b015e77a5b79937, 0xd9703223643517ff},
       {1, 64, 64, 3, 5, 5, 1.0, 31, 0x85a3c3b18f6468fa, 0xe7b0460f9f5d0bc1},
       {1, 128, 64, 4, 3, 3, 4.0, 23, 0xb4b1391171b00ecb, 0x90731b8c3dcd2402},
-      {3, 64, 64, 1, 8, 8, 0, 34, 0xa417973ee9b4d20c, 0x3a64eeb1d8bcf83c},
+      {3, 64, 64, 1, 8, 8, 0, 34, 0x494a482221857b19, 0xab777e1f745676fb},
       {3, 64, 64, 3, 7, 5, 0.5, 29, 0xb9f1ca4215568e86, 0xef0925947894bba1},
       {3, 128, 128, 5, 4, 2, 3.0, 23, 0xe57dd2628bbceb76, 0x3ed1e8af47b8303c},
   };
@@ -207,13 +207,15 @@ struct BadFile {
 constexpr size_t kWhole = SIZE_MAX;
 
 // A valid 8 x 8 grey file (L = 1, b = 4) and one thing wrong with it each time.
+// The status names the field and the limit it broke.
 TEST_F(HwlFiles, BadFilesAreRefusedBeforeAnythingIsAllocated) {
   auto same = [](HwlHeader&) {};
   const struct {
     BadFile file;
     HwlError error;
+    const char* detail;
   } cases[] = {
-      {{"valid", same, kWhole}, HwlError::None},
+      {{"valid", same, kWhole}, HwlError::None, ""},
       {{"grey ignores the plane 1 and 2 fields",
         [](HwlHeader& h) {
           h.ValueBits[1] = 0;
@@ -221,31 +223,60 @@ TEST_F(HwlFiles, BadFilesAreRefusedBeforeAnythingIsAllocated) {
           h.CodeCount[1] = 0xFFFFFFFF;
         },
         kWhole},
-       HwlError::None},
-      {{"17 levels", [](HwlHeader& h) { h.Levels = 17; }, kWhole}, HwlError::Malformed},
-      {{"value bits 0", [](HwlHeader& h) { h.ValueBits[0] = 0; }, kWhole}, HwlError::Malformed},
-      {{"value bits 9", [](HwlHeader& h) { h.ValueBits[0] = 9; }, kWhole}, HwlError::Malformed},
-      {{"width 0", [](HwlHeader& h) { h.Width = 0; }, kWhole}, HwlError::Malformed},
-      {{"height 0", [](HwlHeader& h) { h.Height = 0; }, kWhole}, HwlError::Malformed},
+       HwlError::None,
+       ""},
+      {{"17 levels", [](HwlHeader& h) { h.Levels = 17; }, kWhole},
+       HwlError::Malformed,
+       "Levels 17 is above 16"},
+      {{"value bits 0", [](HwlHeader& h) { h.ValueBits[0] = 0; }, kWhole},
+       HwlError::Malformed,
+       "ValueBits[0] 0 is outside 1..8"},
+      {{"value bits 9", [](HwlHeader& h) { h.ValueBits[0] = 9; }, kWhole},
+       HwlError::Malformed,
+       "ValueBits[0] 9 is outside 1..8"},
+      {{"width 0", [](HwlHeader& h) { h.Width = 0; }, kWhole},
+       HwlError::Malformed,
+       "Width 0 is below 4, the least for 1 level"},
+      {{"height 0", [](HwlHeader& h) { h.Height = 0; }, kWhole},
+       HwlError::Malformed,
+       "Height 0 is below 4, the least for 1 level"},
       {{"width not a multiple of 4", [](HwlHeader& h) { h.Width = 10; }, kWhole},
-       HwlError::Malformed},
-      {{"height not a multiple of 4", [](HwlHeader& h) { h.Height = 6; }, kWhole},
-       HwlError::Malformed},
+       HwlError::Malformed,
+       "Width 10 is not a multiple of 4 for 1 level"},
+      {{"height not a multiple of 32",
+        [](HwlHeader& h) {
+          h.Height = 100;
+          h.Width = 128;
+          h.Levels = 4;
+        },
+        kWhole},
+       HwlError::Malformed,
+       "Height 100 is not a multiple of 32 for 4 levels"},
       {{"larger than 8192 x 8192",
         [](HwlHeader& h) {
           h.Width = 8196;  // decodable if it were allowed: 1.3 GB
           h.Height = 8196;
         },
         kWhole},
-       HwlError::Malformed},
+       HwlError::Malformed,
+       "Width x Height 8196 x 8196 is above 67108864 pixels"},
+      // Tables 3 x 8 bytes, one code byte, one value byte: 26 bytes follow the header.
       {{"code count past the end", [](HwlHeader& h) { h.CodeCount[0] = 0xFFFFFFFF; }, kWhole},
-       HwlError::ShortRead},
+       HwlError::ShortRead,
+       "tables and streams: 1073741849 bytes needed, 26 left"},
       {{"value count past the end", [](HwlHeader& h) { h.ValueCount[0] = 0xFFFFFFFF; }, kWhole},
-       HwlError::ShortRead},
-      {{"empty", same, 0}, HwlError::ShortRead},
-      {{"cut inside the header", same, 20}, HwlError::ShortRead},
-      {{"cut inside the table", same, 36 + 20}, HwlError::ShortRead},
-      {{"cut before the last value byte", same, 36 + 24 + 1}, HwlError::ShortRead},
+       HwlError::ShortRead,
+       "tables and streams: 2147483673 bytes needed, 26 left"},
+      {{"empty", same, 0}, HwlError::ShortRead, "header: 36 bytes needed, 0 left"},
+      {{"cut inside the header", same, 20},
+       HwlError::ShortRead,
+       "header: 36 bytes needed, 20 left"},
+      {{"cut inside the table", same, 36 + 20},
+       HwlError::ShortRead,
+       "tables and streams: 26 bytes needed, 20 left"},
+      {{"cut before the last value byte", same, 36 + 24 + 1},
+       HwlError::ShortRead,
+       "tables and streams: 26 bytes needed, 25 left"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file.name);
@@ -259,29 +290,45 @@ TEST_F(HwlFiles, BadFilesAreRefusedBeforeAnythingIsAllocated) {
 
     std::unique_ptr<uint8_t[]> pixels;
     HwlHeader header{};
-    const HwlError error = LoadHwlImage(pixels, header, Write("bad.hwl", bytes), true);
-    EXPECT_EQ(error, c.error) << HwlErrorText(error);
+    const HwlStatus status = LoadHwlImage(pixels, header, Write("bad.hwl", bytes), true);
+    EXPECT_EQ(status.code, c.error) << status.Text();
+    EXPECT_EQ(status.detail, c.detail);
     EXPECT_EQ(bool(pixels), c.error == HwlError::None);
     // 3 at scale 0.25 is 12, spread over the top-left 4 x 4 pixels as 12 / 4.
     if (pixels) {
       EXPECT_EQ(pixels[0], 3);
     }
 
-    // The stream variant reports the same short reads as a stream error.
+    // The stream variant answers the same way, short reads included: no
+    // exception leaves it.
     HwlMemoryStream stream(bytes);
     std::unique_ptr<uint8_t[]> streamed;
-    if (c.error == HwlError::ShortRead) {
-      try {
-        LoadHwlImageFromStream(streamed, header, stream, true);
-        ADD_FAILURE() << "no stream error";
-      } catch (const HwlStreamError& e) {
-        EXPECT_STREQ(e.what(), "Stream read error");
-      }
-      EXPECT_FALSE(streamed);
-    } else {
-      EXPECT_EQ(LoadHwlImageFromStream(streamed, header, stream, true), c.error);
-    }
+    const HwlStatus streamStatus = LoadHwlImageFromStream(streamed, header, stream, true);
+    EXPECT_EQ(streamStatus.code, c.error);
+    EXPECT_EQ(streamStatus.detail, c.detail);
+    EXPECT_EQ(bool(streamed), c.error == HwlError::None);
   }
+}
+
+// A stream that fails after its size was checked (a read error half way) is
+// a short read with the stream's own message, not an exception.
+TEST_F(HwlFiles, StreamFailureIsAShortRead) {
+  class LyingStream : public HwlMemoryStream {
+   public:
+    using HwlMemoryStream::HwlMemoryStream;
+    uint64_t Size() const override { return HwlMemoryStream::Size() + 100; }
+  };
+  hwltest::FileBuilder file(8, 8, 8, 1);
+  file.Table({0.5, 0.5, 0.25}).Channel(0, 4, 2, 4, {0x36}, {0xD3});
+  std::vector<uint8_t> bytes = file.File();
+  bytes.resize(bytes.size() - 1);
+  LyingStream stream(bytes);
+  std::unique_ptr<uint8_t[]> pixels;
+  HwlHeader header{};
+  const HwlStatus status = LoadHwlImageFromStream(pixels, header, stream, true);
+  EXPECT_EQ(status.code, HwlError::ShortRead);
+  EXPECT_EQ(status.Text(), "Stream read error");
+  EXPECT_FALSE(pixels);
 }
 
 TEST_F(HwlFiles, MissingFileIsNotFound) {
@@ -360,6 +407,9 @@ TEST_F(HwlFiles, FixturesDecodeAsRecorded) {
   } cases[] = {
       {"seed_grey.hwl", HwlError::None, 16, 16, 8},
       {"seed_colour.hwl", HwlError::None, 16, 16, 24},
+      // Width and Height were once checked through references to the
+      // header's packed fields, which may be misaligned.
+      {"crash_misaligned_side.hwl", HwlError::None, 16, 16, 8},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);

@@ -29,7 +29,7 @@ TEST(HwlInverseWavelet, ZeroDetailPairsBlendTowardsTheirNeighbours) {
       // pair 0 and pair 5 never blend; pair 1 keeps its upper (d(0) != 0) and
       // blends its lower (0.8*20 + 0.2*30 = 22); pair 2 blends both ways
       // (28, 32); pair 3 blends its upper (38) only, d(4) != 0.
-      {"documented example",
+      {"blend where both neighbours allow",
        {10, 20, 30, 40, 50, 60},
        {0.5, 0, 0, 0, 0.5, 0},
        {5.25, 4.75, 10, 11, 14, 16, 19, 20, 25.25, 24.75, 30, 30}},
@@ -144,6 +144,16 @@ TEST(HwlDequantise, EachPositionTakesItsBandsScale) {
   EXPECT_EQ(c[3 * w + 3], 0.0);
   EXPECT_EQ(c[0 * w + 0], 8000.0);
   EXPECT_EQ(c[7 * w + 7], 2000.0);
+
+  // An integer wider than a byte (never in a file, possible through this
+  // call) needs the extended product: q x f rounded once, not the double
+  // product of q and f.
+  const int32_t wide[4] = {399950065, 0, 0, 0};
+  const HwlTable wideScale = {1, 736.705078125};
+  double out[4];
+  DequantisePlane(wide, out, 2, 2, 0, wideScale);
+  EXPECT_EQ(out[0], 542890.33274742635);
+  EXPECT_NE(out[0], wide[0] * static_cast<double>(1.0L / wideScale[1]));
 }
 
 // One band of 3 coefficients scaled by s = (2^b - 1) / m: the extremes land
@@ -173,6 +183,31 @@ TEST(HwlQuantise, ScalesEachBandToItsLargestMagnitude) {
     EXPECT_EQ(ints[0], (1 << c.bits) - 1);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(ints[i + 1], c.ints[i]) << i;
   }
+}
+
+// A 4 x 4 ramp (x + 2y), one pass, 2 bits. Its details are -1 and -2 give
+// or take an ulp, so c x s lands a hair beside -1.5 and -3: which integer it
+// rounds to depends on whether s is the extended quotient 3 / m or that
+// quotient rounded to a double. The integers use the extended one; the table
+// stores the double.
+TEST(HwlQuantise, ProductsUseTheExtendedScale) {
+  double plane[16];
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) plane[y * 4 + x] = x + 2 * y;
+  ForwardWavelet(plane, plane, 4, 4, 4, 4, 0);
+  int32_t ints[16];
+  double table[2];
+  QuantisePlane(plane, ints, 4, 4, 0, 2, table);
+  const int32_t expected[16] = {1, 1, -2, -2, 2, 3, -2, -2, -3, -3, 0, 0, -3, -3, 0, 0};
+  EXPECT_EQ(std::vector<int32_t>(ints, ints + 16), std::vector<int32_t>(expected, expected + 16));
+  EXPECT_EQ(table[0], 1.4999999999999996);
+  EXPECT_EQ(table[1], 0.19999999999999996);
+  // The fixture tells the two readings apart: the stored double scale puts
+  // some detail on the other integer.
+  int moved = 0;
+  for (int n : {2, 3, 6, 7, 8, 9, 12, 13})
+    moved += std::nearbyint(static_cast<long double>(plane[n]) * table[0]) != ints[n];
+  EXPECT_GT(moved, 0);
 }
 
 TEST(HwlQuantise, SmallCoefficientsZeroedOutsideTheLowPassOnly) {

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "tests/texgen/layer_fixture.h"
 #include "texgen/texgen.h"
@@ -94,6 +95,41 @@ TEST(CosineInterpolate, QuarterWeightsAreRoundedToSingle) {
 }
 
 class SampleLayerTest : public LayerTest {};
+
+// cosineWeight and cosineBlend answer in double and fall back to the
+// extended formulas only near a rounding point. Over a dense sweep of
+// fractions, tiny ones, and blends of random bytes (flat ones among them,
+// whose sums land next to an integer) they match the formulas bit for bit.
+TEST(CosineInterpolate, DoubleShortcutsMatchTheExtendedFormulas) {
+  auto weight = [](float f) {
+    return float((1.0L - std::cos(static_cast<long double>(f) * SinglePi)) * 0.5L);
+  };
+  std::vector<float> fractions;
+  for (uint32_t n = 0; n <= (1u << 18); ++n) fractions.push_back(float(n) * 0x1p-18f);
+  for (int e = 1; e < 150; ++e) fractions.push_back(std::ldexp(1.0f, -e));
+  fractions.push_back(std::nextafter(1.0f, 0.0f));
+  for (float f : fractions)
+    ASSERT_EQ(std::bit_cast<uint32_t>(cosineWeight(f)), std::bit_cast<uint32_t>(weight(f))) << f;
+
+  auto blend = [](uint8_t a, uint8_t b, uint8_t c, uint8_t d, float wx, float wy) {
+    const float ux = float(1.0L - wx), uy = float(1.0L - wy);
+    return wrapToByte(
+        static_cast<long double>(a) * (ux * uy) + static_cast<long double>(b) * (wx * uy) +
+        static_cast<long double>(c) * (ux * wy) + static_cast<long double>(d) * (wx * wy));
+  };
+  uint32_t state = 12345;
+  auto next = [&state] { return (state = state * 1664525u + 1013904223u) >> 8; };
+  for (int n = 0; n < 200000; ++n) {
+    const bool flat = n % 3 == 0;
+    const uint8_t a = uint8_t(next());
+    const uint8_t b = flat ? a : uint8_t(next()), c = flat ? a : uint8_t(next()),
+                  d = flat ? a : uint8_t(next());
+    const float wx = cosineWeight(float(next() & 1023) / 1024),
+                wy = cosineWeight(float(next() & 1023) / 1024);
+    const Rgb got = cosineBlend({a, 0, 0}, {b, 0, 0}, {c, 0, 0}, {d, 0, 0}, wx, wy);
+    ASSERT_EQ(got.r, blend(a, b, c, d, wx, wy)) << n;
+  }
+}
 
 TEST_F(SampleLayerTest, IntegerCoordinatesReadThePixelAndTheEdgeWraps) {
   for (int y = 0; y < 16; ++y) {

@@ -72,6 +72,26 @@ TEST_F(StoreTest, AppendingAGeneratorDiscardsTheListBeforeIt) {
   EXPECT_EQ(At(1, 0, 0), (Rgb{246, 247, 248}));
 }
 
+// Which appended opcodes empty the list: the nine generators, and the
+// opcodes without an operation below the first non-generator; no other.
+TEST_F(StoreTest, GeneratorsAndTheUnusedOpcodesBelowThemStartAProgram) {
+  const struct {
+    int32_t opcode;
+    bool clears;
+  } cases[] = {{0, true},   {8, true},   {9, true},   {-1, true},  {INT32_MIN, true},
+               {10, false}, {18, false}, {30, false}, {51, false}, {52, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.opcode);
+    ProgramStore = {};
+    for (int n = 0; n < 3; ++n) addOperation(1, false, InvertLayer, Slots({1, 1}), -1);
+    addOperation(1, false, c.opcode, Slots({1, 1}), -1);
+    EXPECT_EQ(ProgramStore[1].count, c.clears ? 1 : 4);
+    EXPECT_EQ(ProgramStore[1].opcodes[ProgramStore[1].count - 1], c.opcode);
+  }
+  for (const OperationDescriptor& d : operationDescriptors())
+    EXPECT_EQ(d.isGenerator, d.opcode <= 8) << d.name;
+}
+
 TEST_F(StoreTest, IndexOverwritesAndRunsNothingWhateverRunSays) {
   addOperation(0, false, ColorLayer, Colour(0, 1, 1, 1), -1);
   addOperation(0, true, ColorLayer, Colour(0, 50, 60, 70), 0);

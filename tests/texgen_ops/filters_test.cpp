@@ -194,8 +194,9 @@ TEST_F(FilterTest, ScratchLayerAsTargetDoesNothingAsSourceWorks) {
   }
 }
 
-// The Part's formula summed directly, as a reference for the row-wrapping
-// shortcut the operation takes.
+// The triangle-weighted sum over |i| <= radius, (radius + 1 - |i|) x N(i),
+// divided by (radius + 1)^2, taken term by term: the reference for the
+// sliding, row-wrapping sums the operation uses.
 uint8_t DirectMotionBlur(const std::vector<uint8_t>& layer, int x, int y, int c, int radius) {
   int64_t sum = 0;
   for (int i = -radius; i <= radius; ++i) {

@@ -58,8 +58,8 @@ HwlHeader CheckedHeader(const std::string& name, const std::vector<uint8_t>& byt
   if (header.Depth != kHwlGreyDepth && header.Depth != kHwlColourDepth)
     throw ToolError(name + ": depth " + std::to_string(header.Depth) +
                     " is neither 8 (grey) nor 24 (colour)");
-  if (CheckHwlHeader(header) != HwlError::None)
-    throw ToolError(name + ": " + HwlErrorText(HwlError::Malformed));
+  if (const HwlStatus check = CheckHwlHeader(header); !check.Ok())
+    throw ToolError(name + ": " + check.Text());
   return header;
 }
 
@@ -79,13 +79,8 @@ int DecodeCommand(std::span<const std::string> words) {
   HwlHeader header = CheckedHeader(in, bytes);
   HwlMemoryStream stream(std::move(bytes));
   std::unique_ptr<uint8_t[]> pixels;
-  HwlError error;
-  try {
-    error = LoadHwlImageFromStream(pixels, header, stream, true);
-  } catch (const HwlStreamError&) {
-    error = HwlError::ShortRead;
-  }
-  if (error != HwlError::None) throw ToolError(in + ": " + HwlErrorText(error));
+  const HwlStatus status = LoadHwlImageFromStream(pixels, header, stream, true);
+  if (!status.Ok()) throw ToolError(in + ": " + status.Text());
   const bool colour = header.Depth == kHwlColourDepth;
   const size_t count = size_t(header.Width) * header.Height;
   if (raw) {

@@ -25,9 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   HwlMemoryStream stream(std::vector<uint8_t>(data, data + size));
   std::unique_ptr<uint8_t[]> pixels;
   HwlHeader header{};
-  try {
-    LoadHwlImageFromStream(pixels, header, stream, true);
-  } catch (const HwlStreamError&) {
-  }
+  LoadHwlImageFromStream(pixels, header, stream, true);
   return 0;
 }

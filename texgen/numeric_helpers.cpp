@@ -1,0 +1,175 @@
+// The numeric helpers every operation shares: cosine interpolation and
+// sampling, HSV conversion, square roots and the byte stores.
+#include <bit>
+#include <cmath>
+
+#include "texgen/texgen.h"
+
+namespace texgen {
+
+float cosineWeight(float f) {
+  // (1 - cos a) / 2 = sin^2(a / 2): in double it lies within 2^-50 of the
+  // exact value, relatively; the extended formula lies within 2^-63 of it,
+  // absolutely. f x pi is exact in both (24 x 24 bits).
+  const double half = double(f) * SinglePi * 0.5;
+  const double s = std::sin(half);
+  const double w = s * s;
+  return singleWhereSure(w, w * 0x1p-48 + 0x1p-61, [f] {
+    return float((1.0L - std::cos(static_cast<long double>(f) * SinglePi)) * 0.5L);
+  });
+}
+
+Rgb cosineBlend(Rgb c00, Rgb c10, Rgb c01, Rgb c11, float wx, float wy) {
+  const float ux = float(1.0L - wx);
+  const float uy = float(1.0L - wy);
+  const float w00 = ux * uy;  // float * float rounds once to single
+  const float w10 = wx * uy;
+  const float w01 = ux * wy;
+  const float w11 = wx * wy;
+  // With weights in 0..1 each byte x weight is exact in double (8 x 24 bits)
+  // and the three sums, taken in the same order, are off by less than 2^-40
+  // in all (they stay below 1024).
+  // The byte is Trunc of the sum, so the double answers unless an integer
+  // lies that close; then the extended sum decides.
+  const bool unitWeights =
+      w00 >= 0 && w00 <= 1 && w10 >= 0 && w10 <= 1 && w01 >= 0 && w01 <= 1 && w11 >= 0 && w11 <= 1;
+  auto channel = [&](uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
+    if (unitWeights) {
+      const double sum = double(a) * w00 + double(b) * w10 + double(c) * w01 + double(d) * w11;
+      const int32_t low = int32_t(sum - 0x1p-40);
+      if (low == int32_t(sum + 0x1p-40)) return uint8_t(low);
+    }
+    return wrapToByte(static_cast<long double>(a) * w00 + static_cast<long double>(b) * w10 +
+                      static_cast<long double>(c) * w01 + static_cast<long double>(d) * w11);
+  };
+  return {channel(c00.r, c10.r, c01.r, c11.r), channel(c00.g, c10.g, c01.g, c11.g),
+          channel(c00.b, c10.b, c01.b, c11.b)};
+}
+
+Rgb cosineInterpolate(Rgb c00, Rgb c10, Rgb c01, Rgb c11, float fx, float fy) {
+  return cosineBlend(c00, c10, c01, c11, cosineWeight(fx), cosineWeight(fy));
+}
+
+Rgb sampleLayer(int32_t layer, float x, float y) {
+  const int32_t ix = truncToInt32(x);
+  const int32_t iy = truncToInt32(y);
+  auto at = [&](int32_t px, int32_t py) {
+    const uint8_t* p = pixelAt(layer, px, py);
+    return Rgb{p[0], p[1], p[2]};
+  };
+  // ix + 1 in unsigned arithmetic: INT32_MAX wraps like the mask expects.
+  const int32_t ix1 = int32_t(uint32_t(ix) + 1u);
+  const int32_t iy1 = int32_t(uint32_t(iy) + 1u);
+  const float fx = float(static_cast<long double>(x) - ix);
+  const float fy = float(static_cast<long double>(y) - iy);
+  return cosineInterpolate(at(ix, iy), at(ix1, iy), at(ix, iy1), at(ix1, iy1), fx, fy);
+}
+
+void rgbToHsv(float r, float g, float b, float& h, float& s, float& v) {
+  float max = g < r ? r : g;
+  if (max < b) max = b;
+  float min = g > r ? r : g;
+  if (min > b) min = b;
+  v = max;
+  s = 0;
+  if (max != 0) s = float((static_cast<long double>(max) - min) / max);
+  if (s == 0) {
+    h = -1;
+    return;
+  }
+  const float d = float(static_cast<long double>(max) - min);
+  const float rc = float(static_cast<long double>(max) - r);
+  const float gc = float(static_cast<long double>(max) - g);
+  const float bc = float(static_cast<long double>(max) - b);
+  if (r == max) {
+    h = float((static_cast<long double>(bc) - gc) / d);
+  } else if (g == max) {
+    h = float(2.0L + (static_cast<long double>(rc) - bc) / d);
+  } else {
+    h = float(4.0L + (static_cast<long double>(gc) - rc) / d);
+  }
+  h = float(static_cast<long double>(h) * 60.0L);
+  while (h < 0) h = float(static_cast<long double>(h) + 360.0L);
+  while (h >= 360) h = float(static_cast<long double>(h) - 360.0L);
+}
+
+void hsvToRgb(float h, float s, float v, float& r, float& g, float& b) {
+  // Below 2^26 subtracting 360 is exact, so the remainder equals the loop of
+  // repeated additions / subtractions; above it the loop could not finish.
+  if (std::isfinite(h)) {
+    if (std::fabs(h) >= 67108864.0f) h = std::fmod(h, 360.0f);
+    while (h < 0) h = h + 360.0f;
+    while (h >= 360) h = h - 360.0f;
+  }
+  if (s == 0) {
+    r = g = b = v;
+    return;
+  }
+  const float hs = float(static_cast<long double>(h) * 0.016666667L);
+  const float i = std::trunc(hs);
+  const float f = float(static_cast<long double>(hs) - i);
+  const float p = float((1.0L - s) * v);
+  const float q = float((1.0L - static_cast<long double>(s) * f) * v);
+  const float t = float((1.0L - (1.0L - f) * s) * v);
+  // Sector 6 (h just below 360 rounding up) has f = 0 and reads like sector
+  // 0; so does a NaN hue.
+  switch (std::isfinite(i) ? int(i) : 0) {
+    case 1:
+      r = q, g = v, b = p;
+      break;
+    case 2:
+      r = p, g = v, b = t;
+      break;
+    case 3:
+      r = p, g = q, b = v;
+      break;
+    case 4:
+      r = t, g = p, b = v;
+      break;
+    case 5:
+      r = v, g = p, b = q;
+      break;
+    default:
+      r = v, g = t, b = p;
+      break;
+  }
+}
+
+uint32_t intSqrt(uint32_t n) {
+  if (n == 0) return 0;
+  uint32_t g = n;
+  uint32_t prev = 0;
+  for (;;) {
+    // The sum in 64 bits: for n = 2^32 - 1 a 32-bit sum wraps to 0 and the
+    // next step would divide by zero. Every other n gives the same sequence.
+    const uint32_t next = uint32_t((uint64_t(n / g) + g) / 2);
+    if (uint32_t(prev - next) <= 1) return next;
+    prev = next;
+    g = next;
+  }
+}
+
+float fastSqrt(float x) {
+  const int32_t b = std::bit_cast<int32_t>(x);
+  const int32_t shifted = int32_t(uint32_t(b) - 0x3F800000u) >> 1;  // 32-bit wrap, arithmetic shift
+  return std::bit_cast<float>(uint32_t(shifted) + 0x3F800000u);
+}
+
+uint8_t clampToByte(long double v) {
+  if (v < 0) return 0;
+  if (v > 255) return 255;
+  if (!(v <= 255)) return 0;  // NaN
+  return uint8_t(v);
+}
+
+int32_t truncToInt32(long double v) {
+  if (!(v > -2147483649.0L && v < 2147483648.0L)) return INT32_MIN;
+  return int32_t(v);
+}
+
+uint8_t wrapToByte(long double v) {
+  if (!(v > -9223372036854775808.0L && v < 9223372036854775808.0L)) return 0;
+  return uint8_t(static_cast<uint64_t>(static_cast<int64_t>(v)));
+}
+
+}  // namespace texgen
