@@ -1,0 +1,103 @@
+#include "platform/gles3/shader_pair.h"
+
+namespace {
+
+// Texture generation with the default planes: s from x and t from y, of the
+// object's coordinates or of the eye's (the planes were given under an
+// identity modelview, so they are unchanged in eye space).
+constexpr const char* kVertexSource = R"(#version 300 es
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec4 aColor;
+layout(location = 2) in vec2 aTexCoord;
+uniform mat4 uModelview;
+uniform mat4 uProjection;
+uniform ivec2 uTexGen;
+uniform float uPointSize;
+out vec4 vColor;
+flat out vec4 vFlatColor;
+out vec2 vTexCoord;
+
+float Generated(int mode, float given, float objectValue, float eyeValue) {
+  return mode == 2 ? eyeValue : (mode == 1 ? objectValue : given);
+}
+
+void main() {
+  vec4 object = vec4(aPosition, 1.0);
+  vec4 eye = uModelview * object;
+  gl_Position = uProjection * eye;
+  gl_PointSize = uPointSize;
+  vec4 color = clamp(aColor, 0.0, 1.0);
+  vColor = color;
+  vFlatColor = color;
+  vTexCoord = vec2(Generated(uTexGen.x, aTexCoord.x, object.x, eye.x),
+                   Generated(uTexGen.y, aTexCoord.y, object.y, eye.y));
+}
+)";
+
+constexpr const char* kFragmentSource = R"(#version 300 es
+precision highp float;
+in vec4 vColor;
+flat in vec4 vFlatColor;
+in vec2 vTexCoord;
+uniform bool uFlat;
+uniform bool uTexture;
+uniform sampler2D uSampler;
+out vec4 fragColor;
+
+void main() {
+  vec4 color = uFlat ? vFlatColor : vColor;
+  if (uTexture) color *= texture(uSampler, vTexCoord);
+  fragColor = color;
+}
+)";
+
+GLuint Compile(GLenum type, const char* source, std::string& error) {
+  const GLuint shader = es3.CreateShader(type);
+  es3.ShaderSource(shader, 1, &source, nullptr);
+  es3.CompileShader(shader);
+  GLint ok = GL_FALSE;
+  es3.GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (ok == GL_TRUE) return shader;
+  char log[1024] = {};
+  es3.GetShaderInfoLog(shader, sizeof log, nullptr, log);
+  error = std::string(type == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader: " + log;
+  es3.DeleteShader(shader);
+  return 0;
+}
+
+}  // namespace
+
+bool BuildShaderPair(ShaderPair& pair, std::string& error) {
+  const GLuint vertex = Compile(GL_VERTEX_SHADER, kVertexSource, error);
+  if (!vertex) return false;
+  const GLuint fragment = Compile(GL_FRAGMENT_SHADER, kFragmentSource, error);
+  if (!fragment) {
+    es3.DeleteShader(vertex);
+    return false;
+  }
+  const GLuint program = es3.CreateProgram();
+  es3.AttachShader(program, vertex);
+  es3.AttachShader(program, fragment);
+  es3.LinkProgram(program);
+  es3.DeleteShader(vertex);
+  es3.DeleteShader(fragment);
+  GLint ok = GL_FALSE;
+  es3.GetProgramiv(program, GL_LINK_STATUS, &ok);
+  if (ok != GL_TRUE) {
+    char log[1024] = {};
+    es3.GetProgramInfoLog(program, sizeof log, nullptr, log);
+    error = std::string("shader link: ") + log;
+    es3.DeleteProgram(program);
+    return false;
+  }
+  pair.program = program;
+  pair.modelview = es3.GetUniformLocation(program, "uModelview");
+  pair.projection = es3.GetUniformLocation(program, "uProjection");
+  pair.texGen = es3.GetUniformLocation(program, "uTexGen");
+  pair.pointSize = es3.GetUniformLocation(program, "uPointSize");
+  pair.flat = es3.GetUniformLocation(program, "uFlat");
+  pair.texture = es3.GetUniformLocation(program, "uTexture");
+  es3.UseProgram(program);
+  es3.Uniform1i(es3.GetUniformLocation(program, "uSampler"), 0);
+  return true;
+}

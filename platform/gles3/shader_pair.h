@@ -1,0 +1,31 @@
+// The one shader pair of the layer and where its uniforms live. Compiled
+// and linked once at start.
+#pragma once
+
+#include <string>
+
+#include "platform/gles3/es3_api.h"
+
+// Attribute locations of the vertex stream.
+inline constexpr GLuint kPositionAttribute = 0;  // x y z
+inline constexpr GLuint kColorAttribute = 1;     // r g b a
+inline constexpr GLuint kTexCoordAttribute = 2;  // s t
+
+// Texture generation per coordinate, as the uTexGen uniform takes it.
+inline constexpr GLint kTexGenOff = 0;
+inline constexpr GLint kTexGenObjectLinear = 1;
+inline constexpr GLint kTexGenEyeLinear = 2;
+
+struct ShaderPair {
+  GLuint program = 0;
+  GLint modelview = -1;   // mat4
+  GLint projection = -1;  // mat4
+  GLint texGen = -1;      // ivec2, kTexGen* for s and t
+  GLint pointSize = -1;   // float
+  GLint flat = -1;        // bool: flat shading
+  GLint texture = -1;     // bool: modulate by the texture on unit 0
+};
+
+// Builds the pair on the current context; false with the compiler's or
+// linker's message.
+bool BuildShaderPair(ShaderPair& pair, std::string& error);
