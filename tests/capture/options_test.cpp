@@ -53,13 +53,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadOptions{{"--png", "x.png"}, "--at and --png go together"},
         BadOptions{{"--at", "1000", "--png", "x.png", "--from", "500"}, "--at takes no --from"},
         BadOptions{{"--frames", "dir", "-o", "x.mp4"}, "choose one output"},
+        BadOptions{{"--gl", "es2"}, "--gl es2: expected legacy or es3"},
+        BadOptions{{"--gl"}, "--gl needs legacy or es3"},
         BadOptions{{"--play"}, "unknown option --play"}));
 
 TEST(CaptureHelp, DescribesEveryOptionAndExitsCleanly) {
   const RunResult run = RunCapture({"--help"});
   EXPECT_EQ(run.status, 0);
   for (const char* option : {"--size", "--fixed", "--random", "--seed", "--fps", "--from", "--to",
-                             "--output", "--frames", "--at", "--png"}) {
+                             "--output", "--frames", "--at", "--png", "--gl"}) {
     EXPECT_NE(run.output.find(option), std::string::npos) << option;
   }
 }

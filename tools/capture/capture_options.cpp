@@ -61,6 +61,8 @@ const char* const kCaptureUsage =
     "  --at MS --png FILE\n"
     "                    one PNG of the show at exactly MS\n"
     "\n"
+    "  --gl legacy|es3   draw with desktop OpenGL 1.1 (default) or through the\n"
+    "                    GL 1.1 layer over OpenGL ES 3.0\n"
     "  --quiet           no progress bar\n"
     "  -h, --help        this text\n";
 
@@ -89,6 +91,15 @@ std::string ParseCaptureOptions(const std::vector<std::string>& arguments,
     std::string text, error;
     if (option == "-h" || option == "--help") {
       options.help = true;
+    } else if (option == "--gl") {
+      if (!value(text)) return "--gl needs legacy or es3";
+      if (text == "legacy") {
+        options.gl = HeadlessGl::Legacy;
+      } else if (text == "es3") {
+        options.gl = HeadlessGl::Es3;
+      } else {
+        return "--gl " + text + ": expected legacy or es3";
+      }
     } else if (option == "--quiet") {
       options.quiet = true;
     } else if (option == "--fixed") {

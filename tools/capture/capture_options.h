@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/headless/headless_platform.h"
+
 enum class CaptureOutput {
   Video,   // one MP4 with the soundtrack
   Frames,  // numbered PNGs in a folder
@@ -24,6 +26,7 @@ struct CaptureOptions {
   int32_t atMs = -1;  // the still's moment (CaptureOutput::Still)
   CaptureOutput output = CaptureOutput::Video;
   std::string path = "quillhaven.mp4";  // the video, the frames' folder or the still
+  HeadlessGl gl = HeadlessGl::Legacy;   // --gl legacy|es3
   bool quiet = false;
   bool help = false;
 };

@@ -161,7 +161,7 @@ int main(int argc, char** argv) {
     return Fail(std::string(kSoundtrack) + ": " + Mp3StatusText(decoded));
   }
 
-  HeadlessPlatform platform;
+  HeadlessPlatform platform(options.gl);
   // Only while the platform lives: the handler runs after main returns too.
   struct ExplainGuard {
     explicit ExplainGuard(HeadlessPlatform* platform) { openedPlatform = platform; }
