@@ -14,6 +14,8 @@
 #include <cstddef>
 
 struct FixedState {
+  bool operator==(const FixedState&) const = default;
+
   // current
   std::array<float, 4> color{1, 1, 1, 1};
   std::array<float, 2> texCoord{0, 0};
