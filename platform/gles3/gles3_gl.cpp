@@ -1,6 +1,9 @@
 #include "platform/gles3/gles3_gl.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -39,7 +42,6 @@ struct DrawState {
   GLuint texture = 0;  // 0: untextured
   GLint texGenS = kTexGenOff;
   GLint texGenT = kTexGenOff;
-  bool flat = false;
   float lineWidth = 1;
   float pointSize = 1;
 
@@ -184,9 +186,11 @@ class Layer {
   void MultiplyCurrent(const Matrix4& m);
   void AddVertex(float x, float y, float z);
   void AssemblePolygons(uint32_t state);
-  void Append(GLenum primitive, uint32_t state, const Vertex& vertex);
+  // Adds a vertex to the stream; with flat shading it takes the colour of
+  // the primitive's deciding vertex.
+  void Append(GLenum primitive, uint32_t state, const Vertex& vertex, const Vertex& provoking);
   DrawState CurrentDrawState() const;
-  void Apply(const DrawState& s);
+  void Apply(const DrawState& s, GLenum primitive);
   void BindForEdit();
   void UploadLevel(GLint level, int width, int height, int components, const uint8_t* pixels);
   void Replay(const DisplayList& list);
@@ -214,6 +218,7 @@ class Layer {
 
   DrawState applied_;  // what the context is set to, once appliedKnown_
   bool appliedKnown_ = false;
+  bool snapPoints_ = false;
   GLuint esTexture_ = 0;  // the context's binding on unit 0
 
   DisplayListStore lists_;
@@ -279,7 +284,7 @@ void Layer::Flush() {
   es3.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bufferBytes_), nullptr, GL_STREAM_DRAW);
   es3.BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), stream_.data());
   for (const DrawCommand& command : commands_) {
-    Apply(states_[command.state]);
+    Apply(states_[command.state], command.primitive);
     es3.DrawArrays(command.primitive, command.first, command.count);
   }
   stream_.clear();
@@ -289,12 +294,20 @@ void Layer::Flush() {
 
 // [SECTION] state
 
-void Layer::Apply(const DrawState& s) {
+void Layer::Apply(const DrawState& s, GLenum primitive) {
   const bool all = !appliedKnown_;
   DrawState& a = applied_;
   const auto toggle = [](GLenum cap, bool on) { on ? es3.Enable(cap) : es3.Disable(cap); };
   if (all || s.viewport != a.viewport) {
-    es3.Viewport(s.viewport[0], s.viewport[1], s.viewport[2], s.viewport[3]);
+    const auto& v = s.viewport;
+    es3.Viewport(v[0], v[1], v[2], v[3]);
+    es3.Uniform4f(shader_.viewport, static_cast<float>(v[0]), static_cast<float>(v[1]),
+                  static_cast<float>(v[2]), static_cast<float>(v[3]));
+  }
+  const bool points = primitive == GL_POINTS;
+  if (all || points != snapPoints_) {
+    es3.Uniform1i(shader_.snapPoints, points);
+    snapPoints_ = points;
   }
   if (all || s.blend != a.blend) toggle(GL_BLEND, s.blend);
   if (all || s.blendSource != a.blendSource || s.blendDestination != a.blendDestination) {
@@ -308,7 +321,6 @@ void Layer::Apply(const DrawState& s) {
   if (all || s.frontFace != a.frontFace) es3.FrontFace(s.frontFace);
   if (all || s.lineWidth != a.lineWidth) es3.LineWidth(s.lineWidth);
   if (all || s.pointSize != a.pointSize) es3.Uniform1f(shader_.pointSize, s.pointSize);
-  if (all || s.flat != a.flat) es3.Uniform1i(shader_.flat, s.flat);
   if (all || (s.texture != 0) != (a.texture != 0)) es3.Uniform1i(shader_.texture, s.texture != 0);
   if (s.texture != 0 && s.texture != esTexture_) {
     es3.BindTexture(GL_TEXTURE_2D, s.texture);
@@ -346,9 +358,9 @@ DrawState Layer::CurrentDrawState() const {
   s.texture = f.texture2D ? f.boundTexture : 0;
   s.texGenS = TexGenOf(f.generateS, f.generateModeS);
   s.texGenT = TexGenOf(f.generateT, f.generateModeT);
-  s.flat = f.shadeModel == GL_FLAT;
   s.lineWidth = f.lineWidth;
-  s.pointSize = f.pointSize;
+  // Sizes of 1.1 points without smoothing are whole pixels, at least one.
+  s.pointSize = std::max(1.0f, std::floor(f.pointSize + 0.5f));
   return s;
 }
 
@@ -589,12 +601,16 @@ void Layer::Color4f(GLfloat r, GLfloat g, GLfloat b, GLfloat a) {
   state_.color = {r, g, b, a};
 }
 
-void Layer::Append(GLenum primitive, uint32_t state, const Vertex& vertex) {
+void Layer::Append(GLenum primitive, uint32_t state, const Vertex& vertex,
+                   const Vertex& provoking) {
   if (commands_.empty() || commands_.back().primitive != primitive ||
       commands_.back().state != state) {
     commands_.push_back(DrawCommand{primitive, state, static_cast<GLint>(stream_.size()), 0});
   }
   stream_.push_back(vertex);
+  if (state_.shadeModel == GL_FLAT) {
+    std::copy(std::begin(provoking.color), std::end(provoking.color), stream_.back().color);
+  }
   ++commands_.back().count;
 }
 
@@ -610,12 +626,12 @@ void Layer::End() {
 
   switch (FamilyOf(mode_)) {
     case PrimitiveFamily::Points:
-      for (const Vertex& v : primitive_) Append(GL_POINTS, state, v);
+      for (const Vertex& v : primitive_) Append(GL_POINTS, state, v, v);
       break;
     case PrimitiveFamily::Lines:
       ForEachSegment(mode_, primitive_.size(), [&](uint32_t from, uint32_t to) {
-        Append(GL_LINES, state, primitive_[from]);
-        Append(GL_LINES, state, primitive_[to]);
+        Append(GL_LINES, state, primitive_[from], primitive_[to]);
+        Append(GL_LINES, state, primitive_[to], primitive_[to]);
       });
       break;
     case PrimitiveFamily::Polygons:
@@ -632,7 +648,10 @@ void Layer::End() {
 void Layer::AssemblePolygons(uint32_t state) {
   if (state_.polygonFront == GL_FILL && state_.polygonBack == GL_FILL) {
     ForEachTriangle(mode_, primitive_.size(), [&](const AssembledTriangle& triangle) {
-      for (uint32_t corner : triangle.corner) Append(GL_TRIANGLES, state, primitive_[corner]);
+      const Vertex& provoking = primitive_[triangle.provoking];
+      for (uint32_t corner : triangle.corner) {
+        Append(GL_TRIANGLES, state, primitive_[corner], provoking);
+      }
     });
     return;
   }
@@ -648,15 +667,16 @@ void Layer::AssemblePolygons(uint32_t state) {
                                      clip_[corner[2]].data(), state_.frontFace);
     if (state_.cullFace && IsCulled(front, state_.cullMode)) return;
     const GLenum mode = front ? state_.polygonFront : state_.polygonBack;
+    const Vertex& provoking = primitive_[triangle.provoking];
     for (int i = 0; i < 3; ++i) {
       if (mode == GL_FILL) {
-        Append(GL_TRIANGLES, state, primitive_[corner[i]]);
+        Append(GL_TRIANGLES, state, primitive_[corner[i]], provoking);
       } else if (triangle.edges & (1 << i)) {
         if (mode == GL_LINE) {
-          Append(GL_LINES, state, primitive_[corner[i]]);
-          Append(GL_LINES, state, primitive_[corner[(i + 1) % 3]]);
+          Append(GL_LINES, state, primitive_[corner[i]], provoking);
+          Append(GL_LINES, state, primitive_[corner[(i + 1) % 3]], provoking);
         } else {
-          Append(GL_POINTS, state, primitive_[corner[i]]);
+          Append(GL_POINTS, state, primitive_[corner[i]], provoking);
         }
       }
     }

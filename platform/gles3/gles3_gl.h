@@ -11,7 +11,8 @@
 // texture uploads) or the platform presents it. One shader pair does what
 // the show uses of the fixed pipeline: vertex colour, 2D texturing in
 // modulate mode, eye- and object-linear texture generation with the default
-// planes, flat or smooth shading. Lighting, fog, alpha test and the texture
+// planes, smooth shading (flat shading gives each primitive's vertices the
+// colour of its deciding vertex before they are sent). Lighting, fog, alpha test and the texture
 // matrix are not drawn: the show enables none of them.
 //
 // The framebuffer's alpha is kept at 1 (writes to it are masked, clears set

@@ -13,8 +13,9 @@ uniform mat4 uModelview;
 uniform mat4 uProjection;
 uniform ivec2 uTexGen;
 uniform float uPointSize;
+uniform vec4 uViewport;
+uniform bool uSnapPoints;
 out vec4 vColor;
-flat out vec4 vFlatColor;
 out vec2 vTexCoord;
 
 float Generated(int mode, float given, float objectValue, float eyeValue) {
@@ -26,9 +27,14 @@ void main() {
   vec4 eye = uModelview * object;
   gl_Position = uProjection * eye;
   gl_PointSize = uPointSize;
-  vec4 color = clamp(aColor, 0.0, 1.0);
-  vColor = color;
-  vFlatColor = color;
+  if (uSnapPoints) {
+    // A 1.1 point's square is centred on a pixel centre for odd sizes and a
+    // pixel corner for even ones; ES centres it on the vertex itself.
+    vec2 window = (gl_Position.xy / gl_Position.w * 0.5 + 0.5) * uViewport.zw + uViewport.xy;
+    vec2 centre = mod(uPointSize, 2.0) == 1.0 ? floor(window) + 0.5 : floor(window + 0.5);
+    gl_Position.xy = ((centre - uViewport.xy) / uViewport.zw * 2.0 - 1.0) * gl_Position.w;
+  }
+  vColor = clamp(aColor, 0.0, 1.0);
   vTexCoord = vec2(Generated(uTexGen.x, aTexCoord.x, object.x, eye.x),
                    Generated(uTexGen.y, aTexCoord.y, object.y, eye.y));
 }
@@ -37,15 +43,13 @@ void main() {
 constexpr const char* kFragmentSource = R"(#version 300 es
 precision highp float;
 in vec4 vColor;
-flat in vec4 vFlatColor;
 in vec2 vTexCoord;
-uniform bool uFlat;
 uniform bool uTexture;
 uniform sampler2D uSampler;
 out vec4 fragColor;
 
 void main() {
-  vec4 color = uFlat ? vFlatColor : vColor;
+  vec4 color = vColor;
   if (uTexture) color *= texture(uSampler, vTexCoord);
   fragColor = color;
 }
@@ -95,7 +99,8 @@ bool BuildShaderPair(ShaderPair& pair, std::string& error) {
   pair.projection = es3.GetUniformLocation(program, "uProjection");
   pair.texGen = es3.GetUniformLocation(program, "uTexGen");
   pair.pointSize = es3.GetUniformLocation(program, "uPointSize");
-  pair.flat = es3.GetUniformLocation(program, "uFlat");
+  pair.viewport = es3.GetUniformLocation(program, "uViewport");
+  pair.snapPoints = es3.GetUniformLocation(program, "uSnapPoints");
   pair.texture = es3.GetUniformLocation(program, "uTexture");
   es3.UseProgram(program);
   es3.Uniform1i(es3.GetUniformLocation(program, "uSampler"), 0);

@@ -21,8 +21,9 @@ struct ShaderPair {
   GLint modelview = -1;   // mat4
   GLint projection = -1;  // mat4
   GLint texGen = -1;      // ivec2, kTexGen* for s and t
-  GLint pointSize = -1;   // float
-  GLint flat = -1;        // bool: flat shading
+  GLint pointSize = -1;   // float, a whole number of pixels
+  GLint viewport = -1;    // vec4: x, y, width, height
+  GLint snapPoints = -1;  // bool: points are drawn, place them as GL 1.1 does
   GLint texture = -1;     // bool: modulate by the texture on unit 0
 };
 

@@ -14,13 +14,14 @@ namespace {
 struct Triangle {
   uint32_t a, b, c;
   uint8_t edges;
+  uint32_t provoking;
   bool operator==(const Triangle&) const = default;
 };
 
 std::vector<Triangle> Triangles(GLenum mode, size_t count) {
   std::vector<Triangle> out;
   ForEachTriangle(mode, count, [&](const AssembledTriangle& t) {
-    out.push_back({t.corner[0], t.corner[1], t.corner[2], t.edges});
+    out.push_back({t.corner[0], t.corner[1], t.corner[2], t.edges, t.provoking});
   });
   return out;
 }
@@ -38,27 +39,31 @@ void PrintTo(const TriangleCase& c, std::ostream* os) {
 
 class TriangleTest : public testing::TestWithParam<TriangleCase> {};
 
-// The last corner of each triangle is GL 1.1's flat-shading vertex; every
-// triangle keeps the winding of its polygon.
-TEST_P(TriangleTest, SplitsInGlOrderEndingOnTheFlatShadingVertex) {
+// Every triangle keeps the winding of its polygon and names GL 1.1's
+// flat-shading vertex: the last of a triangle, of a quad.
+TEST_P(TriangleTest, SplitsInGlOrderKeepingWindingAndFlatShadingVertex) {
   EXPECT_EQ(Triangles(GetParam().mode, GetParam().count), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, TriangleTest,
     testing::Values(
-        TriangleCase{
-            "triangles_leftover_ignored", GL_TRIANGLES, 7, {{0, 1, 2, 0b111}, {3, 4, 5, 0b111}}},
+        TriangleCase{"triangles_leftover_ignored",
+                     GL_TRIANGLES,
+                     7,
+                     {{0, 1, 2, 0b111, 2}, {3, 4, 5, 0b111, 5}}},
         TriangleCase{"strip_swaps_every_other",
                      GL_TRIANGLE_STRIP,
                      5,
-                     {{0, 1, 2, 0b111}, {2, 1, 3, 0b111}, {2, 3, 4, 0b111}}},
-        TriangleCase{"fan", GL_TRIANGLE_FAN, 4, {{0, 1, 2, 0b111}, {0, 2, 3, 0b111}}},
-        TriangleCase{"quads_leftover_ignored", GL_QUADS, 7, {{0, 1, 3, 0b101}, {1, 2, 3, 0b011}}},
-        TriangleCase{"quad_strip",
-                     GL_QUAD_STRIP,
-                     6,
-                     {{0, 1, 3, 0b011}, {2, 0, 3, 0b101}, {2, 3, 5, 0b011}, {4, 2, 5, 0b101}}},
+                     {{0, 1, 2, 0b111, 2}, {2, 1, 3, 0b111, 3}, {2, 3, 4, 0b111, 4}}},
+        TriangleCase{"fan", GL_TRIANGLE_FAN, 4, {{0, 1, 2, 0b111, 2}, {0, 2, 3, 0b111, 3}}},
+        TriangleCase{
+            "quads_leftover_ignored", GL_QUADS, 7, {{0, 1, 2, 0b011, 3}, {0, 2, 3, 0b110, 3}}},
+        TriangleCase{
+            "quad_strip",
+            GL_QUAD_STRIP,
+            6,
+            {{0, 1, 3, 0b011, 3}, {0, 3, 2, 0b110, 3}, {2, 3, 5, 0b011, 5}, {2, 5, 4, 0b110, 5}}},
         TriangleCase{"too_few", GL_QUADS, 3, {}}, TriangleCase{"not_a_polygon", GL_LINES, 6, {}}));
 
 // Polygon mode GL_LINE draws each flagged side, GL_POINT each flagged side's
