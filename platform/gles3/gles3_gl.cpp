@@ -180,6 +180,7 @@ class Layer {
     return !compileAndExecute_;
   }
   bool RecordedOp(ListOp::Kind kind, GLenum mode, float a, float b, float c, float d);
+  bool JoinedStrip(GLenum mode);
 
   void SetCapability(GLenum cap, bool on);
   MatrixStack& CurrentStack();
@@ -224,6 +225,9 @@ class Layer {
   DisplayListStore lists_;
   DisplayList* compiling_ = nullptr;
   bool compileAndExecute_ = false;
+  GLenum compiledMode_ = 0;        // of the list's last Begin
+  uint32_t compiledVertices_ = 0;  // since then, repeats included
+  bool repeatNextVertex_ = false;
   int listNesting_ = 0;
 
   std::vector<uint8_t> pixels_;  // read-back and upload scratch
@@ -567,11 +571,47 @@ void Layer::MultiplyCurrent(const Matrix4& m) {
 
 bool Layer::RecordedOp(ListOp::Kind kind, GLenum mode, float a, float b, float c, float d) {
   if (!compiling_) return false;
-  compiling_->ops.push_back(ListOp{kind, mode, {a, b, c, d}, 0});
+  const ListOp op{kind, mode, {a, b, c, d}, 0};
+  compiling_->ops.push_back(op);
+  if (kind == ListOp::Kind::Begin) {
+    compiledMode_ = mode;
+    compiledVertices_ = 0;
+  } else if (kind == ListOp::Kind::Vertex) {
+    ++compiledVertices_;
+    if (repeatNextVertex_) {
+      compiling_->ops.push_back(op);
+      ++compiledVertices_;
+      repeatNextVertex_ = false;
+    }
+  }
   return !compileAndExecute_;
 }
 
+// The GL 1.1 path the show is measured against compiles a list's
+// back-to-back triangle strips into one strip, joined by repeating the last
+// vertex of the first and the first of the second. The joining triangles
+// have no area, but with polygon mode GL_LINE their sides are drawn: the
+// rows where two strips meet and the strips' end sides come out brighter.
+// The same is done here, for strips of an even count (which the join keeps
+// in winding), so that a wireframe of a compiled mesh looks the same.
+bool Layer::JoinedStrip(GLenum mode) {
+  std::vector<ListOp>& ops = compiling_->ops;
+  if (compileAndExecute_ || mode != GL_TRIANGLE_STRIP || compiledMode_ != GL_TRIANGLE_STRIP ||
+      ops.size() < 2 || ops.back().kind != ListOp::Kind::End || compiledVertices_ == 0 ||
+      compiledVertices_ % 2 != 0) {
+    return false;
+  }
+  ops.pop_back();
+  const auto last = std::find_if(ops.rbegin(), ops.rend(),
+                                 [](const ListOp& op) { return op.kind == ListOp::Kind::Vertex; });
+  ops.push_back(*last);
+  ++compiledVertices_;
+  repeatNextVertex_ = true;
+  return true;
+}
+
 void Layer::Begin(GLenum mode) {
+  if (compiling_ && JoinedStrip(mode)) return;
   if (RecordedOp(ListOp::Kind::Begin, mode, 0, 0, 0, 0)) return;
   inBegin_ = true;
   mode_ = mode;
@@ -784,6 +824,9 @@ GLint Layer::Build2DMipmaps(GLenum target, GLint components, GLint width, GLint 
 void Layer::NewList(GLuint list, GLenum mode) {
   compiling_ = lists_.StartCompiling(list);
   compileAndExecute_ = mode == GL_COMPILE_AND_EXECUTE;
+  compiledMode_ = 0;
+  compiledVertices_ = 0;
+  repeatNextVertex_ = false;
 }
 
 void Layer::CallList(GLuint list) {

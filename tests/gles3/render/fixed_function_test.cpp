@@ -209,6 +209,39 @@ const Fixture kFixtures[] = {
        gl.PolygonMode(GL_FRONT_AND_BACK, GL_LINE);
        gl.CallList(list);
      }},
+    {"terrain_strips_in_a_list_filled_then_wired",
+     [] {
+       // Rows of triangle strips as the height mesh compiles them, drawn
+       // culled and filled, then as lines over themselves.
+       const GLuint list = gl.GenLists(1);
+       gl.NewList(list, GL_COMPILE);
+       for (int row = 0; row < 6; ++row) {
+         gl.Begin(GL_TRIANGLE_STRIP);
+         for (int column = 0; column <= 6; ++column) {
+           const auto height = [](int r, int c) { return 0.3f * std::sin(1.3f * r + 0.7f * c); };
+           gl.Normal3f(0, 1, 0);
+           gl.TexCoord2f(1, 1);
+           gl.Vertex3f(column - 3.0f, height(row + 1, column), row + 1 - 3.0f);
+           gl.TexCoord2f(0, 1);
+           gl.Vertex3f(column - 3.0f, height(row, column), row - 3.0f);
+         }
+         gl.End();
+       }
+       gl.EndList();
+       gl.MatrixMode(GL_PROJECTION);
+       glu.Perspective(45, 1.33, 0.1, 100);
+       glu.LookAt(0, 3, 5, 0, 0, 0, 0, 1, 0);
+       gl.MatrixMode(GL_MODELVIEW);
+       gl.Enable(GL_BLEND);
+       gl.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+       gl.Enable(GL_CULL_FACE);
+       gl.Color4f(0.6f, 0.2f, 0.9f, 0.5f);
+       gl.CallList(list);
+       gl.Disable(GL_CULL_FACE);
+       gl.PolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+       gl.Color4f(1, 1, 1, 0.2f);
+       gl.CallList(list);
+     }},
     {"attributes_pushed_and_popped",
      [] {
        gl.Enable(GL_BLEND);
