@@ -19,15 +19,16 @@ namespace {
 
 // [SECTION] what is collected between flushes
 
+// Positions are in eye space: the modelview is applied as a vertex is
+// given, so that a batch is not cut at every matrix change.
 struct Vertex {
-  float position[3];
+  float eye[4];
   float color[4];
   float texCoord[2];
 };
 
 // Everything a draw depends on, fixed when its Begin/End ended.
 struct DrawState {
-  Matrix4 modelview{};
   Matrix4 projection{};
   std::array<GLint, 4> viewport{};
   bool blend = false;
@@ -39,9 +40,9 @@ struct DrawState {
   bool cullFace = false;
   GLenum cullMode = GL_BACK;
   GLenum frontFace = GL_CCW;
-  GLuint texture = 0;  // 0: untextured
-  GLint texGenS = kTexGenOff;
-  GLint texGenT = kTexGenOff;
+  GLuint texture = 0;       // 0: untextured
+  bool eyeLinearS = false;  // texture coordinates generated from the eye position
+  bool eyeLinearT = false;
   float lineWidth = 1;
   float pointSize = 1;
 
@@ -54,11 +55,6 @@ struct DrawCommand {
   GLint first;
   GLsizei count;
 };
-
-GLint TexGenOf(bool enabled, GLenum mode) {
-  if (!enabled) return kTexGenOff;
-  return mode == GL_OBJECT_LINEAR ? kTexGenObjectLinear : kTexGenEyeLinear;
-}
 
 bool IsCulled(bool front, GLenum cullMode) {
   switch (cullMode) {
@@ -251,8 +247,8 @@ bool Layer::Start(const GlResolver& resolve, int width, int height, std::string&
   es3.BindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
   const auto stride = static_cast<GLsizei>(sizeof(Vertex));
   es3.EnableVertexAttribArray(kPositionAttribute);
-  es3.VertexAttribPointer(kPositionAttribute, 3, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<const void*>(offsetof(Vertex, position)));
+  es3.VertexAttribPointer(kPositionAttribute, 4, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(Vertex, eye)));
   es3.EnableVertexAttribArray(kColorAttribute);
   es3.VertexAttribPointer(kColorAttribute, 4, GL_FLOAT, GL_FALSE, stride,
                           reinterpret_cast<const void*>(offsetof(Vertex, color)));
@@ -330,11 +326,8 @@ void Layer::Apply(const DrawState& s, GLenum primitive) {
     es3.BindTexture(GL_TEXTURE_2D, s.texture);
     esTexture_ = s.texture;
   }
-  if (all || s.texGenS != a.texGenS || s.texGenT != a.texGenT) {
-    es3.Uniform2i(shader_.texGen, s.texGenS, s.texGenT);
-  }
-  if (all || s.modelview != a.modelview) {
-    es3.UniformMatrix4fv(shader_.modelview, 1, GL_FALSE, s.modelview.data());
+  if (all || s.eyeLinearS != a.eyeLinearS || s.eyeLinearT != a.eyeLinearT) {
+    es3.Uniform2i(shader_.texGen, s.eyeLinearS, s.eyeLinearT);
   }
   if (all || s.projection != a.projection) {
     es3.UniformMatrix4fv(shader_.projection, 1, GL_FALSE, s.projection.data());
@@ -346,7 +339,6 @@ void Layer::Apply(const DrawState& s, GLenum primitive) {
 DrawState Layer::CurrentDrawState() const {
   const FixedState& f = state_;
   DrawState s;
-  s.modelview = modelview_.Top();
   s.projection = projection_.Top();
   s.viewport = f.viewport;
   s.blend = f.blend;
@@ -360,8 +352,8 @@ DrawState Layer::CurrentDrawState() const {
   s.frontFace = f.frontFace;
   // Texture 0 has no image: GL 1.1 draws as if texturing were off.
   s.texture = f.texture2D ? f.boundTexture : 0;
-  s.texGenS = TexGenOf(f.generateS, f.generateModeS);
-  s.texGenT = TexGenOf(f.generateT, f.generateModeT);
+  s.eyeLinearS = f.generateS && f.generateModeS == GL_EYE_LINEAR;
+  s.eyeLinearT = f.generateT && f.generateModeT == GL_EYE_LINEAR;
   s.lineWidth = f.lineWidth;
   // Sizes of 1.1 points without smoothing are whole pixels, at least one.
   s.pointSize = std::max(1.0f, std::floor(f.pointSize + 0.5f));
@@ -621,9 +613,14 @@ void Layer::Begin(GLenum mode) {
 void Layer::AddVertex(float x, float y, float z) {
   if (RecordedOp(ListOp::Kind::Vertex, 0, x, y, z, 0)) return;
   if (!inBegin_) return;
+  const auto eye = Transform(modelview_.Top(), x, y, z);
   const auto& c = state_.color;
-  const auto& t = state_.texCoord;
-  primitive_.push_back(Vertex{{x, y, z}, {c[0], c[1], c[2], c[3]}, {t[0], t[1]}});
+  // Object-linear generation with the default planes: s = x, t = y.
+  const bool objectS = state_.generateS && state_.generateModeS == GL_OBJECT_LINEAR;
+  const bool objectT = state_.generateT && state_.generateModeT == GL_OBJECT_LINEAR;
+  const float s = objectS ? x : state_.texCoord[0];
+  const float t = objectT ? y : state_.texCoord[1];
+  primitive_.push_back(Vertex{{eye[0], eye[1], eye[2], eye[3]}, {c[0], c[1], c[2], c[3]}, {s, t}});
 }
 
 void Layer::Normal3f(GLfloat x, GLfloat y, GLfloat z) {
@@ -695,11 +692,9 @@ void Layer::AssemblePolygons(uint32_t state) {
     });
     return;
   }
-  const Matrix4 toClip = Multiply(projection_.Top(), modelview_.Top());
   clip_.resize(primitive_.size());
   for (size_t i = 0; i < primitive_.size(); ++i) {
-    const float* p = primitive_[i].position;
-    clip_[i] = Transform(toClip, p[0], p[1], p[2]);
+    clip_[i] = Transform(projection_.Top(), primitive_[i].eye);
   }
   ForEachTriangle(mode_, primitive_.size(), [&](const AssembledTriangle& triangle) {
     const uint32_t* corner = triangle.corner;

@@ -56,6 +56,14 @@ std::array<float, 4> Transform(const Matrix4& m, float x, float y, float z) {
   return out;
 }
 
+std::array<float, 4> Transform(const Matrix4& m, const float v[4]) {
+  std::array<float, 4> out{};
+  for (int row = 0; row < 4; ++row) {
+    out[row] = m[row] * v[0] + m[4 + row] * v[1] + m[8 + row] * v[2] + m[12 + row] * v[3];
+  }
+  return out;
+}
+
 Matrix4 TranslationMatrix(double x, double y, double z) {
   const double rows[4][4] = {{1, 0, 0, x}, {0, 1, 0, y}, {0, 0, 1, z}, {0, 0, 0, 1}};
   return FromRows(rows);

@@ -14,6 +14,8 @@ Matrix4 IdentityMatrix();
 Matrix4 Multiply(const Matrix4& a, const Matrix4& b);
 // The matrix applied to (x, y, z, 1).
 std::array<float, 4> Transform(const Matrix4& m, float x, float y, float z);
+// The matrix applied to (x, y, z, w).
+std::array<float, 4> Transform(const Matrix4& m, const float v[4]);
 
 Matrix4 TranslationMatrix(double x, double y, double z);
 Matrix4 ScaleMatrix(double x, double y, double z);

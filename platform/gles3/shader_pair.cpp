@@ -2,14 +2,15 @@
 
 namespace {
 
-// Texture generation with the default planes: s from x and t from y, of the
-// object's coordinates or of the eye's (the planes were given under an
-// identity modelview, so they are unchanged in eye space).
+// Vertices arrive in eye space: the modelview is applied as they are given,
+// so that draws under different modelviews share one batch. Eye-linear
+// texture generation with the default planes takes s from the eye's x and t
+// from its y (the planes were given under an identity modelview, so they
+// are unchanged in eye space); object-linear coordinates come ready made.
 constexpr const char* kVertexSource = R"(#version 300 es
-layout(location = 0) in vec3 aPosition;
+layout(location = 0) in vec4 aEye;
 layout(location = 1) in vec4 aColor;
 layout(location = 2) in vec2 aTexCoord;
-uniform mat4 uModelview;
 uniform mat4 uProjection;
 uniform ivec2 uTexGen;
 uniform float uPointSize;
@@ -18,14 +19,8 @@ uniform bool uSnapPoints;
 out vec4 vColor;
 out vec2 vTexCoord;
 
-float Generated(int mode, float given, float objectValue, float eyeValue) {
-  return mode == 2 ? eyeValue : (mode == 1 ? objectValue : given);
-}
-
 void main() {
-  vec4 object = vec4(aPosition, 1.0);
-  vec4 eye = uModelview * object;
-  gl_Position = uProjection * eye;
+  gl_Position = uProjection * aEye;
   gl_PointSize = uPointSize;
   if (uSnapPoints) {
     // A 1.1 point's square is centred on a pixel centre for odd sizes and a
@@ -35,8 +30,7 @@ void main() {
     gl_Position.xy = ((centre - uViewport.xy) / uViewport.zw * 2.0 - 1.0) * gl_Position.w;
   }
   vColor = clamp(aColor, 0.0, 1.0);
-  vTexCoord = vec2(Generated(uTexGen.x, aTexCoord.x, object.x, eye.x),
-                   Generated(uTexGen.y, aTexCoord.y, object.y, eye.y));
+  vTexCoord = vec2(uTexGen.x != 0 ? aEye.x : aTexCoord.x, uTexGen.y != 0 ? aEye.y : aTexCoord.y);
 }
 )";
 
@@ -95,7 +89,6 @@ bool BuildShaderPair(ShaderPair& pair, std::string& error) {
     return false;
   }
   pair.program = program;
-  pair.modelview = es3.GetUniformLocation(program, "uModelview");
   pair.projection = es3.GetUniformLocation(program, "uProjection");
   pair.texGen = es3.GetUniformLocation(program, "uTexGen");
   pair.pointSize = es3.GetUniformLocation(program, "uPointSize");

@@ -7,20 +7,14 @@
 #include "platform/gles3/es3_api.h"
 
 // Attribute locations of the vertex stream.
-inline constexpr GLuint kPositionAttribute = 0;  // x y z
+inline constexpr GLuint kPositionAttribute = 0;  // x y z w in eye space
 inline constexpr GLuint kColorAttribute = 1;     // r g b a
 inline constexpr GLuint kTexCoordAttribute = 2;  // s t
 
-// Texture generation per coordinate, as the uTexGen uniform takes it.
-inline constexpr GLint kTexGenOff = 0;
-inline constexpr GLint kTexGenObjectLinear = 1;
-inline constexpr GLint kTexGenEyeLinear = 2;
-
 struct ShaderPair {
   GLuint program = 0;
-  GLint modelview = -1;   // mat4
   GLint projection = -1;  // mat4
-  GLint texGen = -1;      // ivec2, kTexGen* for s and t
+  GLint texGen = -1;      // ivec2: s, t generated eye-linear when not 0
   GLint pointSize = -1;   // float, a whole number of pixels
   GLint viewport = -1;    // vec4: x, y, width, height
   GLint snapPoints = -1;  // bool: points are drawn, place them as GL 1.1 does
