@@ -1,5 +1,7 @@
 #include "runtime/timeline.h"
 
+#include <iterator>
+
 #include "runtime/random.h"
 #include "scenes/scenes.h"
 
@@ -90,6 +92,12 @@ void WriteSegment(const Segment& segment, const Triplet& scene) {
 }
 
 }  // namespace
+
+static_assert(std::size(kSegments) == kSegmentCount);
+
+int32_t SegmentStartMs(int segment) {
+  return kSegments[segment].start;
+}
 
 void BuildFixedSchedule() {
   ResetTracksToBackgroundAndOverlays();

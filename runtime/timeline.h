@@ -48,5 +48,11 @@ inline bool TakeSceneOnce(int32_t id) {
 
 void NoOpScene();
 
+// The timeline's segments, the stretches of one scene each, in time order;
+// both schedules share them. Segment i starts at SegmentStartMs(i) and ends
+// where the next starts, the last at the end of the table.
+inline constexpr int kSegmentCount = 19;
+int32_t SegmentStartMs(int segment);
+
 void BuildFixedSchedule();
 void BuildRandomSchedule();

@@ -6,8 +6,8 @@
 //   no config with the requested colour bits, a depth buffer and pbuffers
 //                                           -> WindowFailure::DisplayMode
 //   the pbuffer cannot be created           -> WindowFailure::CreateWindow
-//   libGL, the desktop-GL API, the context or making it current
-//                                           -> WindowFailure::InitGl
+//   libGL (libGLESv2 with ES 3.0), the GL API, the context, making it
+//   current or starting the ES 3.0 layer    -> WindowFailure::InitGl
 // The core's report names only the step; FailureDetail says what EGL said.
 #include "platform/headless/headless_platform.h"
 
@@ -17,12 +17,14 @@
 
 #include "engine/brdWinAPI.h"
 #include "engine/gl.h"
+#include "platform/gles3/gles3_gl.h"
 #include "platform/linux/boot_clock.h"
 
 namespace {
 
 constexpr const char* kGlLibrary = "libGL.so.1";
 constexpr const char* kGluLibrary = "libGLU.so.1";
+constexpr const char* kGlesLibrary = "libGLESv2.so.2";
 
 // The surfaceless platform needs no window system and no device node: Mesa
 // renders with its software rasteriser when there is no GPU.
@@ -35,13 +37,14 @@ EGLDisplay OpenSurfacelessDisplay() {
 
 }  // namespace
 
-HeadlessPlatform::HeadlessPlatform() = default;
+HeadlessPlatform::HeadlessPlatform(HeadlessGl api) : api_(api) {}
 
 HeadlessPlatform::~HeadlessPlatform() {
   CloseWindow();
   if (display_) eglTerminate(display_);
   if (libGlu_) dlclose(libGlu_);
   if (libGl_) dlclose(libGl_);
+  if (libGles_) dlclose(libGles_);
 }
 
 WindowFailure HeadlessPlatform::OpenWindow(const WindowRequest& request) {
@@ -60,10 +63,23 @@ WindowFailure HeadlessPlatform::OpenWindow(const WindowRequest& request) {
   }
 
   const bool trueColor = request.bits > 16;
-  const EGLint configAttributes[] = {EGL_SURFACE_TYPE,  EGL_PBUFFER_BIT,   EGL_RENDERABLE_TYPE,
-                                     EGL_OPENGL_BIT,    EGL_RED_SIZE,      trueColor ? 8 : 5,
-                                     EGL_GREEN_SIZE,    trueColor ? 8 : 6, EGL_BLUE_SIZE,
-                                     trueColor ? 8 : 5, EGL_DEPTH_SIZE,    16,
+  const bool es3 = api_ == HeadlessGl::Es3;
+  // ES 3.0 copies into an RGBA texture only from a framebuffer with alpha;
+  // the layer keeps that alpha at 1.
+  const EGLint configAttributes[] = {EGL_SURFACE_TYPE,
+                                     EGL_PBUFFER_BIT,
+                                     EGL_RENDERABLE_TYPE,
+                                     es3 ? EGL_OPENGL_ES3_BIT : EGL_OPENGL_BIT,
+                                     EGL_RED_SIZE,
+                                     trueColor ? 8 : 5,
+                                     EGL_GREEN_SIZE,
+                                     trueColor ? 8 : 6,
+                                     EGL_BLUE_SIZE,
+                                     trueColor ? 8 : 5,
+                                     EGL_ALPHA_SIZE,
+                                     es3 ? 8 : 0,
+                                     EGL_DEPTH_SIZE,
+                                     16,
                                      EGL_NONE};
   EGLConfig config = nullptr;
   EGLint found = 0;
@@ -84,6 +100,8 @@ WindowFailure HeadlessPlatform::OpenWindow(const WindowRequest& request) {
   height_ = request.height;
   pixels_.assign(static_cast<size_t>(width_) * height_ * 3, 0);
   Running = true;
+
+  if (es3) return OpenEs3Context(config);
 
   if (!libGl_) libGl_ = dlopen(kGlLibrary, RTLD_NOW | RTLD_GLOBAL);
   if (!libGl_) {
@@ -112,13 +130,46 @@ WindowFailure HeadlessPlatform::OpenWindow(const WindowRequest& request) {
   return WindowFailure::None;
 }
 
+WindowFailure HeadlessPlatform::OpenEs3Context(void* config) {
+  if (!libGles_) libGles_ = dlopen(kGlesLibrary, RTLD_NOW | RTLD_GLOBAL);
+  if (!libGles_) {
+    detail_ = "libGLESv2.so.2 not found";
+    return WindowFailure::InitGl;
+  }
+  if (!eglBindAPI(EGL_OPENGL_ES_API)) {
+    detail_ = "EGL has no OpenGL ES API";
+    return WindowFailure::InitGl;
+  }
+  const EGLint contextAttributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_NONE};
+  context_ = eglCreateContext(display_, config, EGL_NO_CONTEXT, contextAttributes);
+  if (context_ == EGL_NO_CONTEXT) {
+    context_ = nullptr;
+    detail_ = "eglCreateContext failed for OpenGL ES 3.0";
+    return WindowFailure::InitGl;
+  }
+  if (!eglMakeCurrent(display_, surface_, surface_, context_)) {
+    detail_ = "eglMakeCurrent failed";
+    return WindowFailure::InitGl;
+  }
+  void* gles = libGles_;
+  if (!StartGles3Layer([gles](const char* name) { return dlsym(gles, name); }, width_, height_,
+                       layerError_)) {
+    detail_ = layerError_.c_str();
+    return WindowFailure::InitGl;
+  }
+  return WindowFailure::None;
+}
+
 void* HeadlessPlatform::GlProcAddress(const char* name) {
+  if (api_ == HeadlessGl::Es3) return Gles3ProcAddress(name);
   void* address = libGl_ ? dlsym(libGl_, name) : nullptr;
   if (!address && libGlu_) address = dlsym(libGlu_, name);
   return address;
 }
 
 void HeadlessPlatform::SwapBuffers() {
+  // The ES 3.0 layer holds the frame's last draws until asked.
+  if (api_ == HeadlessGl::Es3) FlushGles3Layer();
   if (!receiver_ || !context_) return;
   // Rows are packed (widths like 800 x 3 bytes are not a multiple of 4 in
   // general); the show never sets a pack alignment of its own.
@@ -128,6 +179,7 @@ void HeadlessPlatform::SwapBuffers() {
 }
 
 void HeadlessPlatform::CloseWindow() {
+  if (context_ && api_ == HeadlessGl::Es3) StopGles3Layer();
   if (display_) eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
   if (context_) {
     eglDestroyContext(display_, context_);

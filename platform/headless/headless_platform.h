@@ -1,13 +1,16 @@
 // The offscreen backend: a Mesa EGL pbuffer with a desktop-GL context, no
 // window system at all (no X server, no Wayland compositor). Used by the
-// capture tool and its benchmark.
+// capture tool and its benchmark. Built for HeadlessGl::Es3 it makes an
+// OpenGL ES 3.0 context instead and draws the show through the layer that
+// implements GL 1.1 over it (platform/gles3).
 //
 // What it implements of the seam:
 //   OpenWindow     a width x height pbuffer and a GL context made current;
 //                  the requested colour bits pick the config, fullscreen is
 //                  meaningless offscreen and ignored
 //   GlProcAddress  dlsym in libGL.so.1, then libGLU.so.1 (the GL dispatch
-//                  follows the current EGL context)
+//                  follows the current EGL context); with Es3 the layer's
+//                  functions, the layer resolving ES 3.0 in libGLESv2.so.2
 //   PumpMessage    nothing: there are no messages
 //   SwapBuffers    hands the finished picture to the frame receiver, if one
 //                  is installed; otherwise a no-op
@@ -22,6 +25,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/platform.h"
@@ -37,9 +41,15 @@ class FrameReceiver {
   ~FrameReceiver() = default;
 };
 
+// Which GL the show's table is filled with.
+enum class HeadlessGl {
+  Legacy,  // desktop GL 1.1 and the system's GLU
+  Es3,     // the GL 1.1 layer over an OpenGL ES 3.0 context
+};
+
 class HeadlessPlatform final : public Platform {
  public:
-  HeadlessPlatform();
+  explicit HeadlessPlatform(HeadlessGl api = HeadlessGl::Legacy);
   ~HeadlessPlatform() override;
 
   int ShowStartupDialog() override { return -1; }
@@ -59,14 +69,20 @@ class HeadlessPlatform final : public Platform {
   const char* FailureDetail() const { return detail_; }
 
  private:
+  // The rest of OpenWindow for HeadlessGl::Es3, once the pbuffer exists.
+  WindowFailure OpenEs3Context(void* config);
+
   void* display_ = nullptr;  // EGLDisplay, EGLSurface, EGLContext: kept out of
   void* surface_ = nullptr;  // this header so that users need no EGL headers
   void* context_ = nullptr;
   void* libGl_ = nullptr;
   void* libGlu_ = nullptr;
+  void* libGles_ = nullptr;
+  HeadlessGl api_;
   int width_ = 0;
   int height_ = 0;
   const char* detail_ = "";
+  std::string layerError_;  // the ES 3.0 layer's reason, which detail_ points into
   FrameReceiver* receiver_ = nullptr;
   std::vector<uint8_t> pixels_;  // sized at OpenWindow: the swap allocates nothing
 };

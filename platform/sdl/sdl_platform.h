@@ -5,6 +5,8 @@
 //                   procedure), SwapBuffers, CloseWindow, TickCount
 //   sdl_dialog.cpp  ShowStartupDialog
 //   sdl_audio.cpp   OpenAudioDevice (pulse_audio.cpp: the sound server output)
+// The GL is 1.1 where the system has it and otherwise the ES 3.0 layer;
+// QUILLHAVEN_GL=legacy|es3 forces one (sdl_window.cpp).
 // One SdlPlatform per process, created in main and alive until it returns.
 #pragma once
 
@@ -28,9 +30,14 @@ class SdlPlatform final : public Platform {
                                                AudioSource& source) override;  // sdl_audio.cpp
 
  private:
+  // OpenWindow for one kind of context: GL 1.1, or ES 3.0 under the layer.
+  WindowFailure OpenWindowWith(const WindowRequest& request, bool es3);
+  WindowFailure StartEs3Context();
+
   SDL_Window* window_ = nullptr;
   SDL_GLContext context_ = nullptr;
   void* libGl_ = nullptr;  // dlopen handles; entry points are looked up here
   void* libGlu_ = nullptr;
   bool fullscreen_ = false;
+  bool es3_ = false;  // the show's table is the ES 3.0 layer
 };

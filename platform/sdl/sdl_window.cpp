@@ -5,14 +5,23 @@
 //   starting the video subsystem      -> WindowFailure::RegisterClass
 //   finding and setting an exact mode -> WindowFailure::DisplayMode
 //   creating the window               -> WindowFailure::CreateWindow
-//   opening libGL, creating the context and making it current
-//                                      -> WindowFailure::InitGl
+//   opening libGL, creating the context and making it current, or starting
+//   the ES 3.0 layer                   -> WindowFailure::InitGl
 // GL and GLU entry points are looked up with dlsym in libGL.so.1 and
 // libGLU.so.1: SDL_GL_GetProcAddress answers non-null even for names that do
 // not exist, so it cannot tell the loader that an entry point is missing.
+//
+// Which GL: a GL 1.1 context when the system gives one, otherwise an OpenGL
+// ES 3.0 context with the show's table implemented over it (platform/gles3).
+// QUILLHAVEN_GL=legacy or QUILLHAVEN_GL=es3 in the environment forces one.
 #include <dlfcn.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
 #include "engine/brdWinAPI.h"
+#include "platform/gles3/gles3_gl.h"
 #include "platform/linux/boot_clock.h"
 #include "platform/sdl/sdl_platform.h"
 
@@ -21,20 +30,33 @@ namespace {
 constexpr const char* kGlLibrary = "libGL.so.1";
 constexpr const char* kGluLibrary = "libGLU.so.1";
 
-// Channel sizes that make up the requested colour bits; no alpha, stencil or
-// accumulation bits.
-void RequestPixelFormat(int bits) {
+constexpr const char* kGlChoice = "QUILLHAVEN_GL";
+
+enum class GlChoice { Either, Legacy, Es3 };
+
+GlChoice ChosenGl() {
+  const char* value = std::getenv(kGlChoice);
+  if (value && std::strcmp(value, "legacy") == 0) return GlChoice::Legacy;
+  if (value && std::strcmp(value, "es3") == 0) return GlChoice::Es3;
+  return GlChoice::Either;
+}
+
+// Channel sizes that make up the requested colour bits; no stencil or
+// accumulation bits. GL 1.1 gets no alpha; ES 3.0 needs it to copy the screen
+// into RGBA textures (the layer keeps it at 1).
+void RequestPixelFormat(int bits, bool es3) {
   const bool trueColor = bits > 16;
   SDL_GL_SetAttribute(SDL_GL_RED_SIZE, trueColor ? 8 : 5);
   SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, trueColor ? 8 : 6);
   SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, trueColor ? 8 : 5);
-  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, es3 ? 8 : 0);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 1);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
+                      es3 ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, es3 ? 3 : 1);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es3 ? 0 : 1);
 }
 
 // The display's mode of exactly width x height, if it has one. SDL's closest
@@ -62,15 +84,26 @@ SdlPlatform::~SdlPlatform() {
 }
 
 WindowFailure SdlPlatform::OpenWindow(const WindowRequest& request) {
-  fullscreen_ = request.fullscreen;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return WindowFailure::RegisterClass;
+  const GlChoice choice = ChosenGl();
+  if (choice != GlChoice::Es3) {
+    const WindowFailure legacy = OpenWindowWith(request, false);
+    if (legacy != WindowFailure::InitGl || choice == GlChoice::Legacy) return legacy;
+    // No GL 1.1 context here: a window with the ES 3.0 pixel format instead.
+    CloseWindow();
+  }
+  return OpenWindowWith(request, true);
+}
 
+WindowFailure SdlPlatform::OpenWindowWith(const WindowRequest& request, bool es3) {
+  fullscreen_ = request.fullscreen;
+  es3_ = es3;
   SDL_DisplayMode mode{};
   if (request.fullscreen && !FindExactMode(request.width, request.height, mode)) {
     return WindowFailure::DisplayMode;
   }
 
-  RequestPixelFormat(request.bits);
+  RequestPixelFormat(request.bits, es3);
   const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
   if (request.fullscreen) {
     window_ = SDL_CreateWindow(request.title, 0, 0, request.width, request.height, flags);
@@ -100,6 +133,7 @@ WindowFailure SdlPlatform::OpenWindow(const WindowRequest& request) {
   }
   SDL_DisableScreenSaver();
 
+  if (es3) return StartEs3Context();
   if (!libGl_) libGl_ = dlopen(kGlLibrary, RTLD_NOW | RTLD_GLOBAL);
   if (!libGl_) return WindowFailure::InitGl;
   // GLU is looked up lazily by name; a missing library shows as a missing
@@ -114,7 +148,23 @@ WindowFailure SdlPlatform::OpenWindow(const WindowRequest& request) {
   return WindowFailure::None;
 }
 
+WindowFailure SdlPlatform::StartEs3Context() {
+  context_ = SDL_GL_CreateContext(window_);
+  if (!context_ || SDL_GL_MakeCurrent(window_, context_) != 0) return WindowFailure::InitGl;
+  SDL_GL_SetSwapInterval(0);
+  int width = 0, height = 0;
+  SDL_GL_GetDrawableSize(window_, &width, &height);
+  std::string error;
+  if (!StartGles3Layer([](const char* name) { return SDL_GL_GetProcAddress(name); }, width, height,
+                       error)) {
+    SDL_LogError(SDL_LOG_CATEGORY_VIDEO, "OpenGL ES 3.0: %s", error.c_str());
+    return WindowFailure::InitGl;
+  }
+  return WindowFailure::None;
+}
+
 void* SdlPlatform::GlProcAddress(const char* name) {
+  if (es3_) return Gles3ProcAddress(name);
   void* address = libGl_ ? dlsym(libGl_, name) : nullptr;
   if (!address && libGlu_) address = dlsym(libGlu_, name);
   return address;
@@ -146,10 +196,12 @@ void SdlPlatform::PumpMessage() {
 }
 
 void SdlPlatform::SwapBuffers() {
+  if (es3_) FlushGles3Layer();
   if (window_) SDL_GL_SwapWindow(window_);
 }
 
 void SdlPlatform::CloseWindow() {
+  if (context_ && es3_) StopGles3Layer();
   if (context_) {
     SDL_GL_MakeCurrent(window_, nullptr);
     SDL_GL_DeleteContext(context_);

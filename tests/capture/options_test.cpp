@@ -53,7 +53,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadOptions{{"--png", "x.png"}, "--at and --png go together"},
         BadOptions{{"--at", "1000", "--png", "x.png", "--from", "500"}, "--at takes no --from"},
         BadOptions{{"--frames", "dir", "-o", "x.mp4"}, "choose one output"},
-        BadOptions{{"--play"}, "unknown option --play"}, BadOptions{{"-x"}, "unknown option -x"},
+        BadOptions{{"--play"}, "unknown option --play"},
+        BadOptions{{"--gl", "es2"}, "--gl es2: expected legacy or es3"},
+        BadOptions{{"--gl"}, "--gl needs a value"}, BadOptions{{"-x"}, "unknown option -x"},
         BadOptions{{"--fps=0"}, "--fps 0: expected a whole number from 1 to 1000"},
         BadOptions{{"--quiet=yes"}, "--quiet takes no value"},
         BadOptions{{"show.mp4"}, "unexpected argument show.mp4"},
@@ -65,7 +67,7 @@ TEST(CaptureHelp, DescribesEveryOptionAndExitsCleanly) {
   const RunResult run = RunCapture({"--help"});
   EXPECT_EQ(run.status, 0);
   for (const char* option : {"--size", "--fixed", "--random", "--seed", "--fps", "--from", "--to",
-                             "--output", "--frames", "--at", "--png"}) {
+                             "--output", "--frames", "--at", "--png", "--gl"}) {
     EXPECT_NE(run.output.find(option), std::string::npos) << option;
   }
 }

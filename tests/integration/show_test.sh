@@ -7,8 +7,8 @@
 # FIXTURE (a folder with data/), RC (the dialog template), SHOTS (where
 # screenshots are kept for people to look at).
 #
-# Cases: go_windowed_escape, cancel, close_dialog, fullscreen_800x600,
-# fullscreen_unsupported, close_button, no_display, report_not_written,
+# Cases: go_windowed_escape, es3_windowed_escape, cancel, close_dialog,
+# fullscreen_800x600, fullscreen_unsupported, close_button, no_display, report_not_written,
 # video_unavailable, window_unavailable.
 set -euo pipefail
 case_name=$1
@@ -298,6 +298,21 @@ case "$case_name" in
     [ "$w x $h" = "800 x 600" ] || fail "show window is $w x $h"
     [ -z "$(window_named Config)" ] || fail "the dialog is still there"
     sleep 1  # a few show frames
+    press_escape "$window"
+    expect_clean_end
+    ;;
+  es3_windowed_escape)
+    # Forced onto OpenGL ES 3.0: the loading frame and the show's first
+    # frames are drawn by the layer, and the 1.1 path's GLU is never opened.
+    start_xvfb 1024x768
+    start_show QUILLHAVEN_GL=es3
+    wait_dialog
+    click_control 71
+    click_control 73
+    click_control 99
+    catch_loading_frame
+    ! grep -q libGLU "/proc/$show_pid/maps" || fail "the show opened GLU: not the ES 3.0 path"
+    sleep 1
     press_escape "$window"
     expect_clean_end
     ;;

@@ -111,6 +111,11 @@ int ChoiceOf(SceneProc render) {
   return 0;
 }
 
+TEST(Segments, StartsAreTheOnesBothSchedulesWrite) {
+  ASSERT_EQ(std::size(kSegments), static_cast<size_t>(kSegmentCount));
+  for (int s = 0; s < kSegmentCount; ++s) EXPECT_EQ(SegmentStartMs(s), kSegments[s].start) << s;
+}
+
 TEST(RandomSchedule, KeepsFixedSegmentsAndNeverRepeatsADraw) {
   BuildFixedSchedule();
   std::vector<SceneProc> fixedRender(std::begin(RenderTrack.Entries),

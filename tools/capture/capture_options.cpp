@@ -20,7 +20,7 @@ constexpr OptionSpec kOptions[] = {
     {"--seed", 0, true},     {"--fps", 0, true},     {"--from", 0, true},
     {"--to", 0, true},       {"--at", 0, true},      {"--output", 'o', true},
     {"--frames", 0, true},   {"--png", 0, true},     {"--overwrite", 'y', false},
-    {"--quiet", 'q', false},
+    {"--quiet", 'q', false}, {"--gl", 0, true},
 };
 
 void ParseShowSize(const ParsedOption& option, CaptureOptions& options) {
@@ -84,6 +84,8 @@ const char* const kCaptureUsage =
     "                    one PNG of the show at exactly MS\n"
     "  An existing video, still or frames are not replaced without -y.\n"
     "\n"
+    "  --gl legacy|es3   draw with desktop OpenGL 1.1 (default) or through the\n"
+    "                    GL 1.1 layer over OpenGL ES 3.0\n"
     "  -y, --overwrite   replace an existing output\n"
     "  -q, --quiet       no plan and no progress\n"
     "  -h, --help        this text\n"
@@ -101,7 +103,15 @@ CaptureOptions ParseCaptureOptions(const std::vector<std::string>& words) {
   std::string png;
   for (const ParsedOption& option : arguments.options) {
     const std::string_view name = option.name;
-    if (name == "--quiet") {
+    if (name == "--gl") {
+      if (option.value == "legacy") {
+        options.gl = HeadlessGl::Legacy;
+      } else if (option.value == "es3") {
+        options.gl = HeadlessGl::Es3;
+      } else {
+        throw UsageError("--gl " + option.value + ": expected legacy or es3");
+      }
+    } else if (name == "--quiet") {
       options.quiet = true;
     } else if (name == "--overwrite") {
       options.overwrite = true;

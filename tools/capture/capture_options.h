@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/headless/headless_platform.h"
+
 enum class CaptureOutput {
   Video,   // one MP4 with the soundtrack
   Frames,  // numbered PNGs in a folder
@@ -25,6 +27,7 @@ struct CaptureOptions {
   CaptureOutput output = CaptureOutput::Video;
   std::string path = "quillhaven.mp4";  // the video, the frames' folder or the still
   bool overwrite = false;               // replace an existing video, still or frames
+  HeadlessGl gl = HeadlessGl::Legacy;   // --gl legacy|es3
   bool quiet = false;
 };
 

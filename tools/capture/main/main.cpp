@@ -162,7 +162,7 @@ int Capture(const std::vector<std::string>& words) {
     if (made) throw tools::ToolError("cannot write " + options.path + ": " + made.message());
   }
 
-  HeadlessPlatform platform;
+  HeadlessPlatform platform(options.gl);
   // Only while the platform lives: the handler runs after main returns too.
   struct ExplainGuard {
     explicit ExplainGuard(HeadlessPlatform* platform) { openedPlatform = platform; }

@@ -1,0 +1,77 @@
+// Through the ES 3.0 layer, a frame of the show allocates nothing once the
+// layer's buffers have grown to the show's largest frame: the whole fixed
+// schedule is drawn once to let them grow, then again while the global
+// operator new counts.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "engine/mp3_decode.h"
+#include "platform/headless/headless_platform.h"
+#include "runtime/frame_loop.h"
+#include "runtime/production.h"
+#include "runtime/random.h"
+#include "runtime/settings.h"
+#include "tools/capture/frame_clock.h"
+
+namespace {
+std::atomic<long> allocations{0};
+}  // namespace
+
+// The counting allocator hands out malloc blocks, so its deletes free them;
+// the compiler cannot see that the two are paired.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void* operator new(std::size_t size) {
+  ++allocations;
+  if (void* block = std::malloc(size ? size : 1)) return block;
+  throw std::bad_alloc();
+}
+void operator delete(void* block) noexcept {
+  std::free(block);
+}
+void operator delete(void* block, std::size_t) noexcept {
+  std::free(block);
+}
+
+namespace {
+
+// 10 fps: every scene's setup gets a frame.
+constexpr int kFps = 10;
+
+TEST(Gles3FrameBudget, NoFrameAllocatesOnceTheBuffersHaveGrown) {
+  DecodedAudio soundtrack;
+  ASSERT_EQ(DecodeMp3File("data/raredaz.mp3", 44100, soundtrack), Mp3Status::Ok);
+  HeadlessPlatform platform(HeadlessGl::Es3);
+  SetPlatform(&platform);
+  SeedRandom(1);
+  ProductionSettings = kDefaultSettings;
+  ProductionSettings.ScreenWidth = 640;
+  ProductionSettings.ScreenHeight = 480;
+  ProductionSettings.Fullscreen = false;
+  ProductionSettings.PlayRandom = false;
+  LoadShow();
+  FrameClock clock(soundtrack);
+  const int64_t frames = FirstFrameAt(kShowEndMs, kFps) + 1;
+  for (int64_t frame = 0; frame < frames; ++frame) {
+    clock.SetTimeMs(FrameTimeMs(frame, kFps));
+    RunFrame(clock);
+  }
+
+  int64_t allocatingFrames = 0, firstAllocating = -1;
+  for (int64_t frame = 0; frame < frames; ++frame) {
+    clock.SetTimeMs(FrameTimeMs(frame, kFps));
+    const long before = allocations.load();
+    RunFrame(clock);
+    if (allocations.load() != before) {
+      ++allocatingFrames;
+      if (firstAllocating < 0) firstAllocating = frame;
+    }
+  }
+  UnloadShow();
+  EXPECT_EQ(allocatingFrames, 0) << "first at " << FrameTimeMs(firstAllocating, kFps) << " ms";
+}
+
+}  // namespace
