@@ -61,7 +61,7 @@ const char* const kCaptureUsage =
     "  --at MS --png FILE\n"
     "                    one PNG of the show at exactly MS\n"
     "\n"
-    "  --quiet           no progress bar\n"
+    "  --quiet           no progress (bar or lines)\n"
     "  -h, --help        this text\n";
 
 std::string ParseCaptureOptions(const std::vector<std::string>& arguments,

@@ -3,11 +3,13 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -32,6 +34,29 @@ bool WriteAll(int fd, const void* data, size_t size) {
     }
     bytes += written;
     size -= static_cast<size_t>(written);
+  }
+  return true;
+}
+
+// Writes every byte the vectors describe, resuming after a partial write.
+// The vectors are used up on the way.
+bool WriteAllVectors(int fd, iovec* vectors, size_t count) {
+  while (count > 0) {
+    const int batch = static_cast<int>(std::min<size_t>(count, IOV_MAX));
+    ssize_t written = writev(fd, vectors, batch);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    while (count > 0 && static_cast<size_t>(written) >= vectors->iov_len) {
+      written -= static_cast<ssize_t>(vectors->iov_len);
+      ++vectors;
+      --count;
+    }
+    if (count > 0) {
+      vectors->iov_base = static_cast<uint8_t*>(vectors->iov_base) + written;
+      vectors->iov_len -= static_cast<size_t>(written);
+    }
   }
   return true;
 }
@@ -90,7 +115,7 @@ bool VideoOutput::Start(const std::string& path, int width, int height, int fps,
                         std::string& error) {
   width_ = width;
   height_ = height;
-  upright_.assign(static_cast<size_t>(width) * height * 3, 0);
+  rows_.assign(static_cast<size_t>(height), iovec{});
 
   // A dead ffmpeg must show as a failed write, not end the process.
   signal(SIGPIPE, SIG_IGN);
@@ -171,11 +196,13 @@ void VideoOutput::FeedAudio(const DecodedAudio& soundtrack, int64_t firstSample,
 
 bool VideoOutput::WriteFrame(const uint8_t* rgbBottomUp) {
   if (videoFailed_ || videoPipe_ < 0) return false;
+  // Turned upright on the way: the rows are gathered top first.
   const size_t row = static_cast<size_t>(width_) * 3;
   for (int y = 0; y < height_; ++y) {
-    std::memcpy(&upright_[row * y], rgbBottomUp + row * (height_ - 1 - y), row);
+    rows_[y].iov_base = const_cast<uint8_t*>(rgbBottomUp + row * (height_ - 1 - y));
+    rows_[y].iov_len = row;
   }
-  if (!WriteAll(videoPipe_, upright_.data(), upright_.size())) videoFailed_ = true;
+  if (!WriteAllVectors(videoPipe_, rows_.data(), rows_.size())) videoFailed_ = true;
   return !videoFailed_;
 }
 

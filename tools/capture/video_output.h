@@ -7,6 +7,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <sys/uio.h>
 
 #include <atomic>
 #include <cstdint>
@@ -37,7 +38,9 @@ class VideoOutput {
              std::string& error);
 
   // One frame, rows bottom to top as GL reads them; turned upright here.
-  // False once ffmpeg has stopped reading (it has failed).
+  // False once ffmpeg has stopped reading (it has failed). May be called
+  // from a thread other than the one that started and finishes the output,
+  // but from one thread at a time.
   bool WriteFrame(const uint8_t* rgbBottomUp);
 
   // Closes the inputs and waits for ffmpeg. False with a message when it
@@ -52,7 +55,7 @@ class VideoOutput {
   int audioPipe_ = -1;
   int width_ = 0;
   int height_ = 0;
-  std::vector<uint8_t> upright_;
+  std::vector<iovec> rows_;  // one frame's rows in upright order
   std::thread audioThread_;
   std::atomic<bool> audioFailed_{false};
   bool videoFailed_ = false;
