@@ -135,13 +135,18 @@ bool VideoOutput::Start(const std::string& path, int width, int height, int fps,
   // "file:" keeps a name that starts with "-" or holds a protocol prefix an
   // ordinary file name.
   const std::string target = "file:" + path;
+  // x264 "ultrafast" at CRF 18, chosen by measurement on the show's frames:
+  // about half the CPU of "veryfast" at CRF 18 (the encoder's CPU is taken
+  // from the rasteriser when cores are few) and less loss (luma PSNR 41.7
+  // against 39.4 dB from the 4:2:0 source), for files about 2.4 times as
+  // large.
   const std::vector<std::string> arguments = {
       kFfmpeg,      "-hide_banner", "-loglevel", "error",  "-nostdin",    "-y",
       "-f",         "rawvideo",     "-pix_fmt",  "rgb24",  "-video_size", size,
       "-framerate", rate,           "-i",        "pipe:0", "-f",          "s16le",
       "-ar",        sampleRate,     "-ac",       "2",      "-i",          audioInput,
       "-map",       "0:v",          "-map",      "1:a",    "-c:v",        "libx264",
-      "-preset",    "veryfast",     "-crf",      "18",     "-pix_fmt",    "yuv420p",
+      "-preset",    "ultrafast",    "-crf",      "18",     "-pix_fmt",    "yuv420p",
       "-c:a",       "aac",          "-b:a",      "192k",   "-movflags",   "+faststart",
       "-f",         "mp4",          target};
   std::vector<char*> argv;
