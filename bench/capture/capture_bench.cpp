@@ -2,7 +2,8 @@
 // BM_Capture draws the same 15 s of show at the frame clock, from the first
 // shuffled slot (20369 ms) through the tube, swarm and picture stream:
 //   frames only      the frame loop offscreen, no read-back (the floor)
-//   plain read       plus an immediate glReadPixels of every frame
+//   plain read       plus an immediate glReadPixels of every frame (four
+//                    bytes a pixel, as the rasteriser keeps them)
 //   ring read        plus the read-back through pixel buffer objects (what
 //                    --frames, --at and the video use where the context
 //                    offers them)
@@ -12,11 +13,15 @@
 // BM_WholeShow draws the whole fixed schedule at 640 x 480, frames only and
 // as a video. Counters: fps (frames per wall-clock second), realtime (fps /
 // 60; above 1 the capture is faster than watching); for the video, finish_s
-// (the encoder's tail after the last frame, counted in fps).
+// (the encoder's tail after the last frame, counted in fps); cpu_ms (CPU
+// milliseconds per frame of every thread and of ffmpeg).
 //
-// The machine may be shared: compare the modes of one run, not runs.
+// The machine may be shared: compare the modes of one run, not runs. Where
+// others load it, cpu_ms compares the modes better than fps: with the cores
+// busy, speed goes as the inverse of the CPU time per frame.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -31,6 +36,7 @@
 #include "runtime/settings.h"
 #include "tools/capture/frame_clock.h"
 #include "tools/capture/frame_queue.h"
+#include "tools/capture/pixels.h"
 #include "tools/capture/video_output.h"
 
 namespace {
@@ -76,9 +82,9 @@ void EnsureShow(int width, int height) {
 class VideoReceiver final : public FrameReceiver {
  public:
   VideoReceiver(VideoOutput& video, int width, int height)
-      : queue_(static_cast<size_t>(width) * height * 3, kQueuedFrames,
-               [&video](const uint8_t* rgb, int64_t) { return video.WriteFrame(rgb); }) {}
-  void ReceiveFrame(const uint8_t* rgb, int, int) override { queue_.Push(rgb); }
+      : queue_(static_cast<size_t>(width) * height * kBgrxBytes, kQueuedFrames,
+               [&video](const uint8_t* bgrx, int64_t) { return video.WriteFrame(bgrx); }) {}
+  void ReceiveFrame(const uint8_t* bgrx, int, int) override { queue_.Push(bgrx); }
   bool Finish() { return queue_.Finish(); }
 
  private:
@@ -87,8 +93,21 @@ class VideoReceiver final : public FrameReceiver {
 
 class DiscardingReceiver final : public FrameReceiver {
  public:
-  void ReceiveFrame(const uint8_t* rgb, int, int) override { benchmark::DoNotOptimize(rgb[0]); }
+  void ReceiveFrame(const uint8_t* bgrx, int, int) override { benchmark::DoNotOptimize(bgrx[0]); }
 };
+
+// CPU seconds of this process (every thread) and of its waited-for children
+// (ffmpeg, once finished).
+double CpuSeconds() {
+  double seconds = 0;
+  for (int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+    rusage usage;
+    getrusage(who, &usage);
+    seconds += usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+               (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+  }
+  return seconds;
+}
 
 double SecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -117,6 +136,7 @@ void RunCapture(benchmark::State& state, Mode mode, int width, int height, int64
 
   FrameClock clock(soundtrack);
   int64_t frame = first;
+  const double cpuStart = CpuSeconds();
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     clock.SetTimeMs(FrameTimeMs(frame++, kFps));
@@ -141,6 +161,7 @@ void RunCapture(benchmark::State& state, Mode mode, int width, int height, int64
   }
   const double fps = static_cast<double>(state.iterations()) / seconds;
   state.counters["fps"] = fps;
+  state.counters["cpu_ms"] = (CpuSeconds() - cpuStart) * 1000 / static_cast<double>(count);
   state.counters["realtime"] = fps / kFps;
 }
 

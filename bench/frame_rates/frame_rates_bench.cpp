@@ -106,6 +106,9 @@ double DrawnFps(FrameClock& clock, Sample sample) {
     clock.SetTimeMs(FrameTimeMs(frame, kFps));
     const auto start = std::chrono::steady_clock::now();
     RunFrame(clock);
+    // Without a read-back nothing else makes the rasteriser finish the
+    // frame: it would only queue the work and draw it frames later.
+    gl.Finish();
     seconds.push_back(
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }

@@ -97,7 +97,7 @@ WindowFailure HeadlessPlatform::OpenWindow(const WindowRequest& request) {
   }
   width_ = request.width;
   height_ = request.height;
-  pixels_.assign(static_cast<size_t>(width_) * height_ * 3, 0);
+  pixels_.assign(static_cast<size_t>(width_) * height_ * 4, 0);
   Running = true;
 
   if (!libGl_) libGl_ = dlopen(kGlLibrary, RTLD_NOW | RTLD_GLOBAL);
@@ -151,18 +151,19 @@ void HeadlessPlatform::SwapBuffers() {
   // The GL tables are filled after OpenWindow, so the ring is made at the
   // first read.
   if (readBack_ == ReadBack::Undecided) StartPackBuffers();
-  // Rows are packed (widths like 800 x 3 bytes are not a multiple of 4 in
-  // general); the show never sets a pack alignment of its own.
-  gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+  // Blue, green, red and a fourth byte: the rasteriser's own layout, which
+  // it copies out without converting each pixel (RGB costs several times as
+  // much). Four-byte pixels also keep every row packed at the default
+  // alignment.
   if (readBack_ == ReadBack::Immediate) {
-    gl.ReadPixels(0, 0, width_, height_, GL_RGB, GL_UNSIGNED_BYTE, pixels_.data());
+    gl.ReadPixels(0, 0, width_, height_, GL_BGRA_EXT, GL_UNSIGNED_BYTE, pixels_.data());
     receiver_->ReceiveFrame(pixels_.data(), width_, height_);
     return;
   }
   if (queued_ == kPackBuffers) DeliverOldest();
   const size_t slot = (oldest_ + queued_) % kPackBuffers;
   gl.BindBuffer(GL_PIXEL_PACK_BUFFER, packBuffers_[slot]);
-  gl.ReadPixels(0, 0, width_, height_, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+  gl.ReadPixels(0, 0, width_, height_, GL_BGRA_EXT, GL_UNSIGNED_BYTE, nullptr);
   gl.BindBuffer(GL_PIXEL_PACK_BUFFER, 0);
   ++queued_;
 }

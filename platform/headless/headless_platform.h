@@ -31,13 +31,13 @@
 
 #include "engine/platform.h"
 
-// Receives each finished picture while installed: rows bottom to top, three
-// bytes per pixel (red, green, blue), no row padding. The pixels belong to
+// Receives each finished picture while installed: rows bottom to top, four
+// bytes per pixel (blue, green, red and one to ignore), no row padding. The pixels belong to
 // the backend and are valid until the call returns. A picture may arrive a
 // few swaps after it was drawn, at the latest when the receiver is replaced.
 class FrameReceiver {
  public:
-  virtual void ReceiveFrame(const uint8_t* rgb, int width, int height) = 0;
+  virtual void ReceiveFrame(const uint8_t* bgrx, int width, int height) = 0;
 
  protected:
   ~FrameReceiver() = default;

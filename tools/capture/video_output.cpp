@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tools/capture/pixels.h"
+
 extern char** environ;
 
 namespace {
@@ -142,7 +144,7 @@ bool VideoOutput::Start(const std::string& path, int width, int height, int fps,
   // large.
   const std::vector<std::string> arguments = {
       kFfmpeg,      "-hide_banner", "-loglevel", "error",  "-nostdin",    "-y",
-      "-f",         "rawvideo",     "-pix_fmt",  "rgb24",  "-video_size", size,
+      "-f",         "rawvideo",     "-pix_fmt",  "bgr0",   "-video_size", size,
       "-framerate", rate,           "-i",        "pipe:0", "-f",          "s16le",
       "-ar",        sampleRate,     "-ac",       "2",      "-i",          audioInput,
       "-map",       "0:v",          "-map",      "1:a",    "-c:v",        "libx264",
@@ -199,12 +201,12 @@ void VideoOutput::FeedAudio(const DecodedAudio& soundtrack, int64_t firstSample,
   CloseIfOpen(audioPipe_);
 }
 
-bool VideoOutput::WriteFrame(const uint8_t* rgbBottomUp) {
+bool VideoOutput::WriteFrame(const uint8_t* bgrxBottomUp) {
   if (videoFailed_ || videoPipe_ < 0) return false;
   // Turned upright on the way: the rows are gathered top first.
-  const size_t row = static_cast<size_t>(width_) * 3;
+  const size_t row = static_cast<size_t>(width_) * kBgrxBytes;
   for (int y = 0; y < height_; ++y) {
-    rows_[y].iov_base = const_cast<uint8_t*>(rgbBottomUp + row * (height_ - 1 - y));
+    rows_[y].iov_base = const_cast<uint8_t*>(bgrxBottomUp + row * (height_ - 1 - y));
     rows_[y].iov_len = row;
   }
   if (!WriteAllVectors(videoPipe_, rows_.data(), rows_.size())) videoFailed_ = true;

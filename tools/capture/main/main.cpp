@@ -24,6 +24,7 @@
 #include "tools/capture/capture_options.h"
 #include "tools/capture/frame_clock.h"
 #include "tools/capture/frame_queue.h"
+#include "tools/capture/pixels.h"
 #include "tools/capture/png_output.h"
 #include "tools/capture/progress.h"
 #include "tools/capture/video_output.h"
@@ -79,8 +80,11 @@ class OutputReceiver final : public FrameReceiver {
       : options_(options),
         video_(video),
         firstFrame_(firstFrame),
-        queue_(static_cast<size_t>(options.width) * options.height * 3, kQueuedFrames,
-               [this](const uint8_t* rgb, int64_t index) { return Write(rgb, index); }) {}
+        rgb_(options.output == CaptureOutput::Video
+                 ? 0
+                 : static_cast<size_t>(options.width) * options.height * kRgbBytes),
+        queue_(static_cast<size_t>(options.width) * options.height * kBgrxBytes, kQueuedFrames,
+               [this](const uint8_t* bgrx, int64_t index) { return Write(bgrx, index); }) {}
 
   // True once a frame could not be written; the capture loop stops at it.
   bool Failed() const { return queue_.Failed(); }
@@ -88,33 +92,32 @@ class OutputReceiver final : public FrameReceiver {
   bool Finish() { return queue_.Finish(); }
   const std::string& Error() const { return error_; }
 
-  void ReceiveFrame(const uint8_t* rgb, int, int) override { queue_.Push(rgb); }
+  void ReceiveFrame(const uint8_t* bgrx, int, int) override { queue_.Push(bgrx); }
 
  private:
   // Enough to ride out a slow PNG or a pause of the encoder.
   static constexpr size_t kQueuedFrames = 4;
 
   // On the queue's thread.
-  bool Write(const uint8_t* rgb, int64_t index) {
-    switch (options_.output) {
-      case CaptureOutput::Video:
-        if (video_->WriteFrame(rgb)) return true;
-        error_ = "ffmpeg stopped reading frames";
-        return false;
-      case CaptureOutput::Frames:
-        return WritePng(FramePngPath(options_.path, firstFrame_ + index), rgb, options_.width,
-                        options_.height, error_);
-      case CaptureOutput::Still:
-        return WritePng(options_.path, rgb, options_.width, options_.height, error_);
+  bool Write(const uint8_t* bgrx, int64_t index) {
+    if (options_.output == CaptureOutput::Video) {
+      if (video_->WriteFrame(bgrx)) return true;
+      error_ = "ffmpeg stopped reading frames";
+      return false;
     }
-    return false;
+    BgrxToRgb(bgrx, rgb_.data(), rgb_.size() / kRgbBytes);
+    const std::string path = options_.output == CaptureOutput::Frames
+                                 ? FramePngPath(options_.path, firstFrame_ + index)
+                                 : options_.path;
+    return WritePng(path, rgb_.data(), options_.width, options_.height, error_);
   }
 
   const CaptureOptions& options_;
   VideoOutput* video_;
   const int64_t firstFrame_;
-  std::string error_;  // written by the queue's thread, read after Finish
-  FrameQueue queue_;   // last: its thread uses the members above
+  std::string error_;         // written by the queue's thread, read after Finish
+  std::vector<uint8_t> rgb_;  // the PNG's pixels, on the queue's thread
+  FrameQueue queue_;          // last: its thread uses the members above
 };
 
 // Finds out before the long part whether the output can be written at all.
