@@ -1,7 +1,8 @@
 // Capture speed in frames per second, beside real time (the show at 60 fps).
 // BM_Capture draws the same 15 s of show at the frame clock, from the first
 // shuffled slot (20369 ms) through the tube, swarm and picture stream:
-//   frames only      the frame loop offscreen, no read-back (the floor)
+//   frames only      the frame loop offscreen, each frame finished (glFinish),
+//                    no read-back (the floor)
 //   plain read       plus an immediate glReadPixels of every frame (four
 //                    bytes a pixel, as the rasteriser keeps them)
 //   ring read        plus the read-back through pixel buffer objects (what
@@ -28,6 +29,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "engine/gl.h"
 #include "engine/mp3_decode.h"
 #include "platform/headless/headless_platform.h"
 #include "runtime/frame_loop.h"
@@ -141,6 +143,9 @@ void RunCapture(benchmark::State& state, Mode mode, int width, int height, int64
   for (auto _ : state) {
     clock.SetTimeMs(FrameTimeMs(frame++, kFps));
     RunFrame(clock);
+    // With no read-back nothing else makes the rasteriser finish a frame: it
+    // would queue the work and draw it frames later.
+    if (mode == kFramesOnly) gl.Finish();
   }
   platform.SetFrameReceiver(nullptr);  // the frames still in flight
   double seconds = SecondsSince(start);
