@@ -18,6 +18,7 @@
 
 #include <GL/gl.h>
 
+#include <cstddef>
 #include <functional>
 
 #ifndef APIENTRY
@@ -26,6 +27,12 @@
 
 #ifndef GL_BGRA_EXT
 #define GL_BGRA_EXT 0x80E1
+#endif
+#ifndef GL_PIXEL_PACK_BUFFER
+#define GL_PIXEL_PACK_BUFFER 0x88EB
+#endif
+#ifndef GL_STREAM_READ
+#define GL_STREAM_READ 0x88E1
 #endif
 
 struct GlFunctions {
@@ -53,5 +60,6 @@ using GlResolver = std::function<void*(const char* name)>;
 
 // Fills gl and glu through resolve. Returns the name of the first entry point
 // that could not be resolved, or null when all were found; the tables are
-// left unusable in the first case.
+// left unusable in the first case. The optional entries are left null when
+// missing and never make the load fail.
 const char* LoadGlFunctions(const GlResolver& resolve);

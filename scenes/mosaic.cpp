@@ -34,24 +34,48 @@ double WaveOfColumn(long double t, int i, long double bass) {
                              sinl(DegToRad(static_cast<double>(b))) / 1000 + bass);
 }
 
-// One tile around (0.1 i, 0.1 j), grown by `grow` on every side. Its left
-// edge lies at depth g + h, its right edge at h: a ramp tilted by the column
-// wave alone. The texture window runs from row j/80 at the lower edge to
-// (j - 1)/80 at the upper one.
-void Tile(int i, int j, long double g, long double h, long double grow) {
-  const long double cx = 0.1L * i, cy = 0.1L * j;
-  const auto s0 = static_cast<GLfloat>((i - 1) / 80.0L);
-  const auto s1 = static_cast<GLfloat>(i / 80.0L);
-  const auto t0 = static_cast<GLfloat>((j - 1) / 80.0L);
-  const auto t1 = static_cast<GLfloat>(j / 80.0L);
+// Edges of the tiles for one growth, in GL floats: lower[n] = 0.1 n - 0.05 -
+// grow and upper[n] = 0.1 n + 0.05 + grow, evaluated in long double and
+// rounded once, exactly as per vertex, but once per frame for all 80 rows and
+// columns (the same table serves x and y).
+struct TileEdges {
+  GLfloat lower[kTiles + 1];
+  GLfloat upper[kTiles + 1];
+
+  explicit TileEdges(long double grow) {
+    for (int n = 1; n <= kTiles; ++n) {
+      const long double centre = 0.1L * n;
+      lower[n] = static_cast<GLfloat>(centre - 0.05L - grow);
+      upper[n] = static_cast<GLfloat>(centre + 0.05L + grow);
+    }
+  }
+};
+
+// Texture coordinate n / 80 of a row or column border.
+struct TileBorders {
+  GLfloat at[kTiles + 1];
+
+  TileBorders() {
+    for (int n = 0; n <= kTiles; ++n) at[n] = static_cast<GLfloat>(n / 80.0L);
+  }
+};
+
+// One tile around (0.1 i, 0.1 j) with the given edges. Its left edge lies at
+// depth g + h, its right edge at h: a ramp tilted by the column wave alone.
+// The texture window runs from row j/80 at the lower edge to (j - 1)/80 at
+// the upper one.
+void Tile(int i, int j, GLfloat leftDepth, GLfloat rightDepth, const TileEdges& edges,
+          const TileBorders& borders) {
+  const GLfloat s0 = borders.at[i - 1], s1 = borders.at[i];
+  const GLfloat t0 = borders.at[j - 1], t1 = borders.at[j];
   gl.TexCoord2f(s0, t1);
-  SceneVertex(cx - 0.05L - grow, cy - 0.05L - grow, g + h);
+  gl.Vertex3f(edges.lower[i], edges.lower[j], leftDepth);
   gl.TexCoord2f(s1, t1);
-  SceneVertex(cx + 0.05L + grow, cy - 0.05L - grow, h);
+  gl.Vertex3f(edges.upper[i], edges.lower[j], rightDepth);
   gl.TexCoord2f(s1, t0);
-  SceneVertex(cx + 0.05L + grow, cy + 0.05L + grow, h);
+  gl.Vertex3f(edges.upper[i], edges.upper[j], rightDepth);
   gl.TexCoord2f(s0, t0);
-  SceneVertex(cx - 0.05L - grow, cy + 0.05L + grow, g + h);
+  gl.Vertex3f(edges.lower[i], edges.upper[j], leftDepth);
 }
 
 }  // namespace
@@ -72,6 +96,9 @@ void MosaicRender() {
   // The column wave depends only on the column: once per frame, not per tile.
   double columnWave[kTiles + 1];
   for (int i = 1; i <= kTiles; ++i) columnWave[i] = WaveOfColumn(t, i, bass);
+  static const TileBorders borders;
+  const TileEdges tileEdges(swell);
+  const TileEdges copyEdges(breath);
 
   gl.LoadIdentity();
   gl.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -84,11 +111,13 @@ void MosaicRender() {
   gl.Begin(GL_QUADS);
   for (int j = 1; j <= kTiles; ++j) {
     const double h = WaveOfRow(t, j, bass);
+    const auto rightDepth = static_cast<GLfloat>(static_cast<long double>(h));
     for (int i = 1; i <= kTiles; ++i) {
+      const auto leftDepth = static_cast<GLfloat>(static_cast<long double>(columnWave[i]) + h);
       gl.Color4f(1, 1, 1, 0.8f);
-      Tile(i, j, columnWave[i], h, swell);
+      Tile(i, j, leftDepth, rightDepth, tileEdges, borders);
       gl.Color4f(1, 1, 1, 0.2f);
-      Tile(i, j, columnWave[i], h, breath);
+      Tile(i, j, leftDepth, rightDepth, copyEdges, borders);
     }
   }
   gl.End();

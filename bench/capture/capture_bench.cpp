@@ -1,21 +1,35 @@
 // Capture speed in frames per second, beside real time (the show at 60 fps).
-// Each benchmark draws the same 15 s of show at the frame clock, from the
-// first shuffled slot (20369 ms) through the tube, swarm and picture stream:
-//   frames only      the frame loop offscreen, no read-back (the floor)
-//   read-back        plus glReadPixels of every frame (what --frames and
-//                    --at pay before the PNG)
-//   video            plus the frames and soundtrack piped to ffmpeg for
-//                    H.264/AAC (what the default output costs end to end)
-// Counters: fps (frames per wall-clock second) and realtime (fps / 60; above 1
-// the capture is faster than watching).
+// BM_Capture draws the same 15 s of show at the frame clock, from the first
+// shuffled slot (20369 ms) through the tube, swarm and picture stream:
+//   frames only      the frame loop offscreen, each frame finished (glFinish),
+//                    no read-back (the floor)
+//   plain read       plus an immediate glReadPixels of every frame (four
+//                    bytes a pixel, as the rasteriser keeps them)
+//   ring read        plus the read-back through pixel buffer objects (what
+//                    --frames, --at and the video use where the context
+//                    offers them)
+//   video            the ring read, frames handed to a writer thread that
+//                    pipes them with the soundtrack to ffmpeg for H.264/AAC
+//                    (what the default output costs end to end)
+// BM_WholeShow draws the whole fixed schedule at 640 x 480, frames only and
+// as a video. Counters: fps (frames per wall-clock second), realtime (fps /
+// 60; above 1 the capture is faster than watching); for the video, finish_s
+// (the encoder's tail after the last frame, counted in fps); cpu_ms (CPU
+// milliseconds per frame of every thread and of ffmpeg).
+//
+// The machine may be shared: compare the modes of one run, not runs. Where
+// others load it, cpu_ms compares the modes better than fps: with the cores
+// busy, speed goes as the inverse of the CPU time per frame.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 
+#include "engine/gl.h"
 #include "engine/mp3_decode.h"
 #include "platform/headless/headless_platform.h"
 #include "runtime/frame_loop.h"
@@ -23,19 +37,31 @@
 #include "runtime/random.h"
 #include "runtime/settings.h"
 #include "tools/capture/frame_clock.h"
+#include "tools/capture/frame_queue.h"
+#include "tools/capture/pixels.h"
 #include "tools/capture/video_output.h"
 
 namespace {
 
 constexpr int kFps = 60;
+constexpr int kSampleRate = 44100;
 constexpr int32_t kStartMs = 20369;
 constexpr int kFrames = 15 * kFps;
+constexpr size_t kQueuedFrames = 4;  // as the capture tool
 
-enum Mode { kFramesOnly, kReadBack, kVideo };
+enum Mode { kFramesOnly, kPlainRead, kRingRead, kVideo };
 
 HeadlessPlatform platform;
 DecodedAudio soundtrack;
 int loadedWidth = 0;
+
+void DrawRange(int64_t first, int64_t end) {
+  FrameClock clock(soundtrack);
+  for (int64_t frame = first; frame < end; ++frame) {
+    clock.SetTimeMs(FrameTimeMs(frame, kFps));
+    RunFrame(clock);
+  }
+}
 
 void EnsureShow(int width, int height) {
   if (loadedWidth == width) return;
@@ -50,65 +76,89 @@ void EnsureShow(int width, int height) {
   loadedWidth = width;
   // One untimed pass: llvmpipe compiles its shaders for each new GL state on
   // first use, which would otherwise be charged to whichever mode runs first.
-  FrameClock clock(soundtrack);
   const int64_t first = FirstFrameAt(kStartMs, kFps);
-  for (int64_t frame = first; frame < first + kFrames; ++frame) {
-    clock.SetTimeMs(FrameTimeMs(frame, kFps));
-    RunFrame(clock);
-  }
+  DrawRange(first, first + kFrames);
 }
 
-class CountingReceiver final : public FrameReceiver {
+// Hands frames to ffmpeg through a writer thread, as the capture tool does.
+class VideoReceiver final : public FrameReceiver {
  public:
-  explicit CountingReceiver(VideoOutput* video) : video_(video) {}
-  void ReceiveFrame(const uint8_t* rgb, int, int) override {
-    if (video_ && !video_->WriteFrame(rgb)) failed = true;
-    benchmark::DoNotOptimize(rgb[0]);
-  }
-  bool failed = false;
+  VideoReceiver(VideoOutput& video, int width, int height)
+      : queue_(static_cast<size_t>(width) * height * kBgrxBytes, kQueuedFrames,
+               [&video](const uint8_t* bgrx, int64_t) { return video.WriteFrame(bgrx); }) {}
+  void ReceiveFrame(const uint8_t* bgrx, int, int) override { queue_.Push(bgrx); }
+  bool Finish() { return queue_.Finish(); }
 
  private:
-  VideoOutput* video_;
+  FrameQueue queue_;
 };
 
-void BM_Capture(benchmark::State& state) {
-  const int width = static_cast<int>(state.range(0));
-  const int height = static_cast<int>(state.range(1));
-  const auto mode = static_cast<Mode>(state.range(2));
-  EnsureShow(width, height);
+class DiscardingReceiver final : public FrameReceiver {
+ public:
+  void ReceiveFrame(const uint8_t* bgrx, int, int) override { benchmark::DoNotOptimize(bgrx[0]); }
+};
 
-  const int64_t first = FirstFrameAt(kStartMs, kFps);
+// CPU seconds of this process (every thread) and of its waited-for children
+// (ffmpeg, once finished).
+double CpuSeconds() {
+  double seconds = 0;
+  for (int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+    rusage usage;
+    getrusage(who, &usage);
+    seconds += usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+               (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+  }
+  return seconds;
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Draws frames [first, first + count) in the given mode, one benchmark
+// iteration per frame; sets the counters.
+void RunCapture(benchmark::State& state, Mode mode, int width, int height, int64_t first) {
+  const int64_t count = state.max_iterations;
   VideoOutput video;
   const std::string path =
       (std::filesystem::temp_directory_path() / "quillhaven-capture-bench.mp4").string();
   if (mode == kVideo) {
     std::string error;
-    if (!video.Start(path, width, height, kFps, soundtrack, first * 44100 / kFps,
-                     (first + kFrames) * 44100 / kFps, error)) {
+    if (!video.Start(path, width, height, kFps, soundtrack, first * kSampleRate / kFps,
+                     (first + count) * kSampleRate / kFps, error)) {
       state.SkipWithError(error.c_str());
       return;
     }
   }
-  CountingReceiver receiver(mode == kVideo ? &video : nullptr);
-  platform.SetFrameReceiver(mode == kFramesOnly ? nullptr : &receiver);
-  FrameClock clock(soundtrack);
+  platform.AllowAsynchronousReadBack(mode != kPlainRead);
+  DiscardingReceiver discarding;
+  VideoReceiver encoding(video, width, height);
+  FrameReceiver* receivers[] = {nullptr, &discarding, &discarding, &encoding};
+  platform.SetFrameReceiver(receivers[mode]);
 
+  FrameClock clock(soundtrack);
   int64_t frame = first;
+  const double cpuStart = CpuSeconds();
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     clock.SetTimeMs(FrameTimeMs(frame++, kFps));
     RunFrame(clock);
+    // With no read-back nothing else makes the rasteriser finish a frame: it
+    // would queue the work and draw it frames later.
+    if (mode == kFramesOnly) gl.Finish();
   }
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  platform.SetFrameReceiver(nullptr);
+  platform.SetFrameReceiver(nullptr);  // the frames still in flight
+  double seconds = SecondsSince(start);
+  if (mode != kFramesOnly && mode != kPlainRead) {
+    state.counters["ring"] = platform.ReadsAsynchronously() ? 1 : 0;
+  }
   if (mode == kVideo) {
     // The encoder's tail belongs to the capture's cost: fps counts it, the
     // per-iteration time does not.
-    std::string error;
     const auto finishStart = std::chrono::steady_clock::now();
-    const bool ok = video.Finish(error) && !receiver.failed;
-    const double tail =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - finishStart).count();
+    std::string error = "a frame could not be written";
+    const bool ok = encoding.Finish() && video.Finish(error);
+    const double tail = SecondsSince(finishStart);
     std::remove(path.c_str());
     if (!ok) state.SkipWithError(error.c_str());
     state.counters["finish_s"] = tail;
@@ -116,20 +166,48 @@ void BM_Capture(benchmark::State& state) {
   }
   const double fps = static_cast<double>(state.iterations()) / seconds;
   state.counters["fps"] = fps;
+  state.counters["cpu_ms"] = (CpuSeconds() - cpuStart) * 1000 / static_cast<double>(count);
   state.counters["realtime"] = fps / kFps;
+}
+
+void BM_Capture(benchmark::State& state) {
+  const int width = static_cast<int>(state.range(0));
+  const int height = static_cast<int>(state.range(1));
+  EnsureShow(width, height);
+  RunCapture(state, static_cast<Mode>(state.range(2)), width, height, FirstFrameAt(kStartMs, kFps));
 }
 
 void Sizes(benchmark::internal::Benchmark* benchmark) {
   benchmark->ArgNames({"w", "h", "mode"});
   // Size outermost: the show is loaded once per size.
   for (int width : {640, 800}) {
-    for (int mode : {kFramesOnly, kReadBack, kVideo}) benchmark->Args({width, width * 3 / 4, mode});
+    for (int mode : {kFramesOnly, kPlainRead, kRingRead, kVideo}) {
+      benchmark->Args({width, width * 3 / 4, mode});
+    }
   }
 }
 
 BENCHMARK(BM_Capture)
     ->Apply(Sizes)
     ->Iterations(kFrames)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Every frame of the fixed schedule, the closing one included.
+const int64_t kShowFrames = FirstFrameAt(kShowEndMs, kFps) + 1;
+
+void BM_WholeShow(benchmark::State& state) {
+  EnsureShow(640, 480);
+  RunCapture(state, static_cast<Mode>(state.range(0)), 640, 480, 0);
+}
+
+// The video first: the shaders of the scenes outside the warm-up range are
+// compiled in the first run, and that cost goes against the video.
+BENCHMARK(BM_WholeShow)
+    ->ArgNames({"mode"})
+    ->Arg(kVideo)
+    ->Arg(kFramesOnly)
+    ->Iterations(kShowFrames)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
@@ -140,7 +218,7 @@ int main(int argc, char** argv) {
   mallopt(M_MMAP_THRESHOLD, 64 << 20);
   mallopt(M_TRIM_THRESHOLD, 256 << 20);
   if (chdir(QUILLHAVEN_SOURCE_DIR) != 0) return 1;  // data/ is read relative
-  if (DecodeMp3File("data/raredaz.mp3", 44100, soundtrack) != Mp3Status::Ok) return 1;
+  if (DecodeMp3File("data/raredaz.mp3", kSampleRate, soundtrack) != Mp3Status::Ok) return 1;
   SetPlatform(&platform);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

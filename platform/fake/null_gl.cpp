@@ -8,11 +8,11 @@ namespace {
 
 #define GL_FUNCTION(result, name, params, args) \
   result APIENTRY Null##name params {           \
-    return result();                            \
+    return static_cast<result>(0);              \
   }
 #define GLU_FUNCTION(result, name, params, args) \
   result APIENTRY NullGlu##name params {         \
-    return result();                             \
+    return static_cast<result>(0);               \
   }
 #include "engine/gl_functions.inc"
 #undef GL_FUNCTION

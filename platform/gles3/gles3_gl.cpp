@@ -864,7 +864,10 @@ void Layer::Replay(const DisplayList& list) {
 
 // [SECTION] the table's entry points
 
+// The optional entries (pixel buffer objects for the capture's read-back)
+// are not offered: their users fall back to plain reads.
 namespace entry {
+#define GL_OPTIONAL_FUNCTION(result, name, params, args)
 #define GL_FUNCTION(result, name, params, args) \
   result APIENTRY name params {                 \
     return layer->name args;                    \
@@ -874,6 +877,7 @@ namespace entry {
     return layer->name args;                     \
   }
 #include "engine/gl_functions.inc"
+#undef GL_OPTIONAL_FUNCTION
 #undef GL_FUNCTION
 #undef GLU_FUNCTION
 }  // namespace entry
@@ -898,12 +902,14 @@ bool Gles3LayerStarted() {
 }
 
 void* Gles3ProcAddress(const char* name) {
+#define GL_OPTIONAL_FUNCTION(result, function, params, args)
 #define GL_FUNCTION(result, function, params, args) \
   if (std::strcmp(name, "gl" #function) == 0) return reinterpret_cast<void*>(&entry::function);
 #define GLU_FUNCTION(result, function, params, args) \
   if (std::strcmp(name, "glu" #function) == 0)       \
     return reinterpret_cast<void*>(&entry::Glu##function);
 #include "engine/gl_functions.inc"
+#undef GL_OPTIONAL_FUNCTION
 #undef GL_FUNCTION
 #undef GLU_FUNCTION
   return nullptr;

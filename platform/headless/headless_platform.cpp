@@ -15,6 +15,8 @@
 #include <EGL/eglext.h>
 #include <dlfcn.h>
 
+#include <cstdio>
+
 #include "engine/brdWinAPI.h"
 #include "engine/gl.h"
 #include "platform/gles3/gles3_gl.h"
@@ -33,6 +35,19 @@ EGLDisplay OpenSurfacelessDisplay() {
       eglGetProcAddress("eglGetPlatformDisplayEXT"));
   if (!getPlatformDisplay) return EGL_NO_DISPLAY;
   return getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+}
+
+// Pixel buffer objects are core from GL 2.1; the version string starts with
+// "major.minor".
+bool HasPackBuffers() {
+  if (!gl.GetString || !gl.GenBuffers || !gl.DeleteBuffers || !gl.BindBuffer || !gl.BufferData ||
+      !gl.GetBufferSubData) {
+    return false;
+  }
+  const auto* version = reinterpret_cast<const char*>(gl.GetString(GL_VERSION));
+  int major = 0, minor = 0;
+  if (!version || std::sscanf(version, "%d.%d", &major, &minor) != 2) return false;
+  return major > 2 || (major == 2 && minor >= 1);
 }
 
 }  // namespace
@@ -98,7 +113,7 @@ WindowFailure HeadlessPlatform::OpenWindow(const WindowRequest& request) {
   }
   width_ = request.width;
   height_ = request.height;
-  pixels_.assign(static_cast<size_t>(width_) * height_ * 3, 0);
+  pixels_.assign(static_cast<size_t>(width_) * height_ * 4, 0);
   Running = true;
 
   if (es3) return OpenEs3Context(config);
@@ -167,18 +182,85 @@ void* HeadlessPlatform::GlProcAddress(const char* name) {
   return address;
 }
 
+void HeadlessPlatform::SetFrameReceiver(FrameReceiver* receiver) {
+  if (receiver == receiver_) return;
+  DeliverAll();
+  receiver_ = receiver;
+}
+
+void HeadlessPlatform::AllowAsynchronousReadBack(bool allowed) {
+  if (allowed == asyncAllowed_) return;
+  DeliverAll();
+  StopPackBuffers();
+  asyncAllowed_ = allowed;
+}
+
 void HeadlessPlatform::SwapBuffers() {
   // The ES 3.0 layer holds the frame's last draws until asked.
   if (api_ == HeadlessGl::Es3) FlushGles3Layer();
   if (!receiver_ || !context_) return;
-  // Rows are packed (widths like 800 x 3 bytes are not a multiple of 4 in
-  // general); the show never sets a pack alignment of its own.
-  gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
-  gl.ReadPixels(0, 0, width_, height_, GL_RGB, GL_UNSIGNED_BYTE, pixels_.data());
+  // The GL tables are filled after OpenWindow, so the ring is made at the
+  // first read.
+  if (readBack_ == ReadBack::Undecided) StartPackBuffers();
+  // Blue, green, red and a fourth byte: the rasteriser's own layout, which
+  // it copies out without converting each pixel (RGB costs several times as
+  // much). Four-byte pixels also keep every row packed at the default
+  // alignment.
+  if (readBack_ == ReadBack::Immediate) {
+    gl.ReadPixels(0, 0, width_, height_, GL_BGRA_EXT, GL_UNSIGNED_BYTE, pixels_.data());
+    receiver_->ReceiveFrame(pixels_.data(), width_, height_);
+    return;
+  }
+  if (queued_ == kPackBuffers) DeliverOldest();
+  const size_t slot = (oldest_ + queued_) % kPackBuffers;
+  gl.BindBuffer(GL_PIXEL_PACK_BUFFER, packBuffers_[slot]);
+  gl.ReadPixels(0, 0, width_, height_, GL_BGRA_EXT, GL_UNSIGNED_BYTE, nullptr);
+  gl.BindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+  ++queued_;
+}
+
+void HeadlessPlatform::StartPackBuffers() {
+  if (!asyncAllowed_ || !HasPackBuffers()) {
+    readBack_ = ReadBack::Immediate;
+    return;
+  }
+  readBack_ = ReadBack::Ring;
+  gl.GenBuffers(static_cast<GLsizei>(kPackBuffers), packBuffers_);
+  for (uint32_t buffer : packBuffers_) {
+    gl.BindBuffer(GL_PIXEL_PACK_BUFFER, buffer);
+    gl.BufferData(GL_PIXEL_PACK_BUFFER, static_cast<ptrdiff_t>(pixels_.size()), nullptr,
+                  GL_STREAM_READ);
+  }
+  gl.BindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+  oldest_ = 0;
+  queued_ = 0;
+}
+
+void HeadlessPlatform::StopPackBuffers() {
+  if (context_ && readBack_ == ReadBack::Ring)
+    gl.DeleteBuffers(static_cast<GLsizei>(kPackBuffers), packBuffers_);
+  readBack_ = ReadBack::Undecided;
+  queued_ = 0;
+}
+
+void HeadlessPlatform::DeliverOldest() {
+  gl.BindBuffer(GL_PIXEL_PACK_BUFFER, packBuffers_[oldest_]);
+  gl.GetBufferSubData(GL_PIXEL_PACK_BUFFER, 0, static_cast<ptrdiff_t>(pixels_.size()),
+                      pixels_.data());
+  gl.BindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+  oldest_ = (oldest_ + 1) % kPackBuffers;
+  --queued_;
   receiver_->ReceiveFrame(pixels_.data(), width_, height_);
 }
 
+void HeadlessPlatform::DeliverAll() {
+  while (queued_ > 0 && receiver_ && context_) DeliverOldest();
+  queued_ = 0;
+}
+
 void HeadlessPlatform::CloseWindow() {
+  DeliverAll();
+  StopPackBuffers();
   if (context_ && api_ == HeadlessGl::Es3) StopGles3Layer();
   if (display_) eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
   if (context_) {

@@ -87,7 +87,7 @@ const char* const kCaptureUsage =
     "  --gl legacy|es3   draw with desktop OpenGL 1.1 (default) or through the\n"
     "                    GL 1.1 layer over OpenGL ES 3.0\n"
     "  -y, --overwrite   replace an existing output\n"
-    "  -q, --quiet       no plan and no progress\n"
+    "  -q, --quiet       no plan and no progress (bar or lines)\n"
     "  -h, --help        this text\n"
     "  --version         the version\n"
     "\n"

@@ -23,6 +23,8 @@
 #include "runtime/settings.h"
 #include "tools/capture/capture_options.h"
 #include "tools/capture/frame_clock.h"
+#include "tools/capture/frame_queue.h"
+#include "tools/capture/pixels.h"
 #include "tools/capture/png_output.h"
 #include "tools/capture/progress.h"
 #include "tools/capture/video_output.h"
@@ -46,37 +48,54 @@ void ExplainOffscreenFailure() {
   }
 }
 
-// Sends each kept frame to the chosen output and remembers the first failure;
-// the capture loop stops at it.
+// Sends each kept frame to the chosen output from a writer thread of its
+// own, so that the next frame is drawn meanwhile, and remembers the first
+// failure; the capture loop stops at it. Kept frames arrive in order, the
+// first of them being frame firstFrame of the plan.
 class OutputReceiver final : public FrameReceiver {
  public:
-  OutputReceiver(const CaptureOptions& options, VideoOutput* video)
-      : options_(options), video_(video) {}
+  OutputReceiver(const CaptureOptions& options, VideoOutput* video, int64_t firstFrame)
+      : options_(options),
+        video_(video),
+        firstFrame_(firstFrame),
+        rgb_(options.output == CaptureOutput::Video
+                 ? 0
+                 : static_cast<size_t>(options.width) * options.height * kRgbBytes),
+        queue_(static_cast<size_t>(options.width) * options.height * kBgrxBytes, kQueuedFrames,
+               [this](const uint8_t* bgrx, int64_t index) { return Write(bgrx, index); }) {}
 
-  void SetFrame(int64_t frame) { frame_ = frame; }
-  bool Failed() const { return !error_.empty(); }
+  // True once a frame could not be written; the capture loop stops at it.
+  bool Failed() const { return queue_.Failed(); }
+  // Waits for the frames still queued. False with Error() when one failed.
+  bool Finish() { return queue_.Finish(); }
   const std::string& Error() const { return error_; }
 
-  void ReceiveFrame(const uint8_t* rgb, int width, int height) override {
-    if (Failed()) return;
-    switch (options_.output) {
-      case CaptureOutput::Video:
-        if (!video_->WriteFrame(rgb)) error_ = "ffmpeg stopped reading frames";
-        break;
-      case CaptureOutput::Frames:
-        WritePng(FramePngPath(options_.path, frame_), rgb, width, height, error_);
-        break;
-      case CaptureOutput::Still:
-        WritePng(options_.path, rgb, width, height, error_);
-        break;
-    }
-  }
+  void ReceiveFrame(const uint8_t* bgrx, int, int) override { queue_.Push(bgrx); }
 
  private:
+  // Enough to ride out a slow PNG or a pause of the encoder.
+  static constexpr size_t kQueuedFrames = 4;
+
+  // On the queue's thread.
+  bool Write(const uint8_t* bgrx, int64_t index) {
+    if (options_.output == CaptureOutput::Video) {
+      if (video_->WriteFrame(bgrx)) return true;
+      error_ = "ffmpeg stopped reading frames";
+      return false;
+    }
+    BgrxToRgb(bgrx, rgb_.data(), rgb_.size() / kRgbBytes);
+    const std::string path = options_.output == CaptureOutput::Frames
+                                 ? FramePngPath(options_.path, firstFrame_ + index)
+                                 : options_.path;
+    return WritePng(path, rgb_.data(), options_.width, options_.height, error_);
+  }
+
   const CaptureOptions& options_;
   VideoOutput* video_;
-  int64_t frame_ = 0;
-  std::string error_;
+  const int64_t firstFrame_;
+  std::string error_;         // written by the queue's thread, read after Finish
+  std::vector<uint8_t> rgb_;  // the PNG's pixels, on the queue's thread
+  FrameQueue queue_;          // last: its thread uses the members above
 };
 
 namespace fs = std::filesystem;
@@ -201,22 +220,21 @@ int Capture(const std::vector<std::string>& words) {
   }
 
   FrameClock clock(soundtrack);
-  OutputReceiver receiver(options, &video);
-  ProgressBar progress(plan.DrawnFrames(), !options.quiet);
+  OutputReceiver receiver(options, &video, plan.firstKept);
+  Progress progress(plan.DrawnFrames(), !options.quiet);
   int64_t drawn = 0;
   for (int64_t frame = 0; frame < plan.DrawnFrames(); ++frame) {
     const bool kept = frame >= plan.firstKept;
     platform.SetFrameReceiver(kept ? &receiver : nullptr);
-    receiver.SetFrame(frame);
     clock.SetTimeMs(kept && plan.stillMs >= 0 ? plan.stillMs : FrameTimeMs(frame, plan.fps));
     RunFrame(clock);
     progress.Update(++drawn, !kept);
     if (receiver.Failed()) break;
   }
-  platform.SetFrameReceiver(nullptr);
+  platform.SetFrameReceiver(nullptr);  // the frames still in flight
+  bool ok = receiver.Finish();
   progress.Finish();
 
-  bool ok = !receiver.Failed();
   if (!ok) error = receiver.Error();
   if (options.output == CaptureOutput::Video) {
     // ffmpeg's own failure says more than the broken pipe that showed it.
