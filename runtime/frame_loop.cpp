@@ -6,8 +6,8 @@
 #include "engine/gl.h"
 #include "engine/platform.h"
 #include "runtime/show_clock.h"
-#include "runtime/show_state.h"
 #include "runtime/timeline.h"
+#include "show/show_state.h"
 
 void RunFrame(ShowClock& clock) {
   CurrentPlatform().PumpMessage();

@@ -13,7 +13,6 @@
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
-#include <dlfcn.h>
 
 #include <chrono>
 
@@ -21,9 +20,6 @@
 #include "engine/gl.h"
 
 namespace {
-
-constexpr const char* kGlLibrary = "libGL.so.1";
-constexpr const char* kGluLibrary = "libGLU.so.1";
 
 // The surfaceless platform needs no window system and no device node: Mesa
 // renders with its software rasteriser when there is no GPU.
@@ -41,8 +37,6 @@ HeadlessPlatform::HeadlessPlatform() = default;
 HeadlessPlatform::~HeadlessPlatform() {
   CloseWindow();
   if (display_) eglTerminate(display_);
-  if (libGlu_) dlclose(libGlu_);
-  if (libGl_) dlclose(libGl_);
 }
 
 WindowFailure HeadlessPlatform::OpenWindow(const WindowRequest& request) {
@@ -86,13 +80,10 @@ WindowFailure HeadlessPlatform::OpenWindow(const WindowRequest& request) {
   pixels_.assign(static_cast<size_t>(width_) * height_ * 3, 0);
   Running = true;
 
-  if (!libGl_) libGl_ = dlopen(kGlLibrary, RTLD_NOW | RTLD_GLOBAL);
-  if (!libGl_) {
+  if (!gl_.Open()) {
     detail_ = "libGL.so.1 not found";
     return WindowFailure::InitGl;
   }
-  // A missing GLU shows as a missing glu entry point in the loader's report.
-  if (!libGlu_) libGlu_ = dlopen(kGluLibrary, RTLD_NOW | RTLD_GLOBAL);
 
   // Desktop GL without a version request: a compatibility context, so that
   // immediate mode, display lists and GLU work.
@@ -114,9 +105,7 @@ WindowFailure HeadlessPlatform::OpenWindow(const WindowRequest& request) {
 }
 
 void* HeadlessPlatform::GlProcAddress(const char* name) {
-  void* address = libGl_ ? dlsym(libGl_, name) : nullptr;
-  if (!address && libGlu_) address = dlsym(libGlu_, name);
-  return address;
+  return gl_.ProcAddress(name);
 }
 
 void HeadlessPlatform::SwapBuffers() {

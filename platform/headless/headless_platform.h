@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "engine/platform.h"
+#include "platform/linux/gl_libraries.h"
 
 // Receives each finished picture while installed: rows bottom to top, three
 // bytes per pixel (red, green, blue), no row padding. The pixels belong to
@@ -62,8 +63,7 @@ class HeadlessPlatform final : public Platform {
   void* display_ = nullptr;  // EGLDisplay, EGLSurface, EGLContext: kept out of
   void* surface_ = nullptr;  // this header so that users need no EGL headers
   void* context_ = nullptr;
-  void* libGl_ = nullptr;
-  void* libGlu_ = nullptr;
+  GlLibraries gl_;
   int width_ = 0;
   int height_ = 0;
   const char* detail_ = "";

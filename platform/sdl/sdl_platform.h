@@ -10,6 +10,7 @@
 #include <SDL.h>
 
 #include "engine/platform.h"
+#include "platform/linux/gl_libraries.h"
 
 class SdlPlatform final : public Platform {
  public:
@@ -29,7 +30,6 @@ class SdlPlatform final : public Platform {
  private:
   SDL_Window* window_ = nullptr;
   SDL_GLContext context_ = nullptr;
-  void* libGl_ = nullptr;  // dlopen handles; entry points are looked up here
-  void* libGlu_ = nullptr;
+  GlLibraries gl_;  // entry points are looked up here
   bool fullscreen_ = false;
 };

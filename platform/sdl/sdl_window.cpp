@@ -7,18 +7,13 @@
 //   creating the window               -> WindowFailure::CreateWindow
 //   opening libGL, creating the context and making it current
 //                                      -> WindowFailure::InitGl
-// GL and GLU entry points are looked up with dlsym in libGL.so.1 and
-// libGLU.so.1: SDL_GL_GetProcAddress answers non-null even for names that do
+// GL and GLU entry points are looked up in libGL.so.1 and libGLU.so.1
+// (GlLibraries): SDL_GL_GetProcAddress answers non-null even for names that do
 // not exist, so it cannot tell the loader that an entry point is missing.
-#include <dlfcn.h>
-
 #include "engine/brdWinAPI.h"
 #include "platform/sdl/sdl_platform.h"
 
 namespace {
-
-constexpr const char* kGlLibrary = "libGL.so.1";
-constexpr const char* kGluLibrary = "libGLU.so.1";
 
 // Channel sizes that make up the requested colour bits; no alpha, stencil or
 // accumulation bits.
@@ -55,8 +50,6 @@ SdlPlatform::SdlPlatform() = default;
 
 SdlPlatform::~SdlPlatform() {
   CloseWindow();
-  if (libGlu_) dlclose(libGlu_);
-  if (libGl_) dlclose(libGl_);
   SDL_Quit();
 }
 
@@ -99,11 +92,7 @@ WindowFailure SdlPlatform::OpenWindow(const WindowRequest& request) {
   }
   SDL_DisableScreenSaver();
 
-  if (!libGl_) libGl_ = dlopen(kGlLibrary, RTLD_NOW | RTLD_GLOBAL);
-  if (!libGl_) return WindowFailure::InitGl;
-  // GLU is looked up lazily by name; a missing library shows as a missing
-  // glu entry point in the loader's report.
-  if (!libGlu_) libGlu_ = dlopen(kGluLibrary, RTLD_NOW | RTLD_GLOBAL);
+  if (!gl_.Open()) return WindowFailure::InitGl;
 
   context_ = SDL_GL_CreateContext(window_);
   if (!context_ || SDL_GL_MakeCurrent(window_, context_) != 0) return WindowFailure::InitGl;
@@ -114,9 +103,7 @@ WindowFailure SdlPlatform::OpenWindow(const WindowRequest& request) {
 }
 
 void* SdlPlatform::GlProcAddress(const char* name) {
-  void* address = libGl_ ? dlsym(libGl_, name) : nullptr;
-  if (!address && libGlu_) address = dlsym(libGlu_, name);
-  return address;
+  return gl_.ProcAddress(name);
 }
 
 // The window procedure: one waiting event at most, never a wait.

@@ -7,8 +7,8 @@
 //   OpenWindow, CloseWindow, PumpMessage,
 //   SwapBuffers, GlProcAddress, TickCount win32_window.cpp
 //   OpenAudioDevice                       win32_audio.cpp
-// MP3 decoding (engine/mp3_decode.h) is in mp3/acm_mp3_decode.cpp and is
-// built into the engine library in place of the libmpg123 decoder.
+// MP3 decoding (engine/mp3_decode.h) is in mp3/acm_mp3_decode.cpp, the
+// mp3_decoder library the engine links on Windows.
 //
 // One window per process: the window procedure is a plain function on the
 // module's handles below, as the system calls it without an object.

@@ -11,11 +11,11 @@
 #include "platform/fake/null_gl.h"
 #include "runtime/frame_loop.h"
 #include "runtime/production.h"
-#include "runtime/random.h"
-#include "runtime/settings.h"
 #include "runtime/show_clock.h"
-#include "runtime/show_state.h"
 #include "runtime/timeline.h"
+#include "show/random.h"
+#include "show/settings.h"
+#include "show/show_state.h"
 
 namespace {
 std::atomic<long> allocations{0};

@@ -9,8 +9,8 @@
 #include "platform/fake/recording_gl.h"
 #include "runtime/frame_loop.h"
 #include "runtime/show_clock.h"
-#include "runtime/show_state.h"
 #include "runtime/timeline.h"
+#include "show/show_state.h"
 
 namespace {
 

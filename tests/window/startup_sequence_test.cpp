@@ -17,7 +17,7 @@
 #include "platform/fake/recording_gl.h"
 #include "runtime/loading_screen.h"
 #include "runtime/production.h"
-#include "runtime/settings.h"
+#include "show/settings.h"
 
 namespace {
 

@@ -52,7 +52,7 @@ TEST_F(SdlOutput, DummyDevicePullsAndThePositionFollowsIt) {
   EXPECT_GT(previous, 750);
   EXPECT_LT(previous, 1250);
   const float* spectrum = FSOUND_DSP_GetSpectrum();
-  EXPECT_EQ(std::max_element(spectrum, spectrum + kFSoundSpectrumBins) - spectrum, 5);
+  EXPECT_EQ(std::max_element(spectrum, spectrum + kSpectrumBins) - spectrum, 5);
   EXPECT_GT(spectrum[5], 0.9f);
 }
 
