@@ -10,7 +10,7 @@
 #include "show/show_state.h"
 
 void RunFrame(ShowClock& clock) {
-  CurrentPlatform().PumpMessage();
+  PumpWindowMessage();
   gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   CurrentMs = clock.TimeMs();
   float spectrum[kSpectrumBins];

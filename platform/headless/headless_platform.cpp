@@ -16,7 +16,6 @@
 
 #include <chrono>
 
-#include "engine/brdWinAPI.h"
 #include "engine/gl.h"
 
 namespace {
@@ -78,7 +77,6 @@ WindowFailure HeadlessPlatform::OpenWindow(const WindowRequest& request) {
   width_ = request.width;
   height_ = request.height;
   pixels_.assign(static_cast<size_t>(width_) * height_ * 3, 0);
-  Running = true;
 
   if (!gl_.Open()) {
     detail_ = "libGL.so.1 not found";
@@ -127,7 +125,6 @@ void HeadlessPlatform::CloseWindow() {
     eglDestroySurface(display_, surface_);
     surface_ = nullptr;
   }
-  Running = false;
 }
 
 uint32_t HeadlessPlatform::TickCount() {

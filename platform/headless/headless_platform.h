@@ -46,7 +46,7 @@ class HeadlessPlatform final : public Platform {
   int ShowStartupDialog() override { return -1; }
   WindowFailure OpenWindow(const WindowRequest& request) override;
   void* GlProcAddress(const char* name) override;
-  void PumpMessage() override {}
+  PumpResult PumpMessage() override { return PumpResult::Continue; }
   void SwapBuffers() override;
   void CloseWindow() override;
   uint32_t TickCount() override;

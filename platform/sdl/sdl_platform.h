@@ -20,7 +20,7 @@ class SdlPlatform final : public Platform {
   int ShowStartupDialog() override;                                 // sdl_dialog.cpp
   WindowFailure OpenWindow(const WindowRequest& request) override;  // sdl_window.cpp
   void* GlProcAddress(const char* name) override;
-  void PumpMessage() override;
+  PumpResult PumpMessage() override;
   void SwapBuffers() override;
   void CloseWindow() override;
   uint32_t TickCount() override;

@@ -10,7 +10,6 @@
 // GL and GLU entry points are looked up in libGL.so.1 and libGLU.so.1
 // (GlLibraries): SDL_GL_GetProcAddress answers non-null even for names that do
 // not exist, so it cannot tell the loader that an entry point is missing.
-#include "engine/brdWinAPI.h"
 #include "platform/sdl/sdl_platform.h"
 
 namespace {
@@ -71,7 +70,6 @@ WindowFailure SdlPlatform::OpenWindow(const WindowRequest& request) {
                                request.width, request.height, flags);
   }
   if (!window_) return WindowFailure::CreateWindow;
-  Running = true;
 
   if (request.fullscreen) {
     if (SDL_SetWindowDisplayMode(window_, &mode) != 0 ||
@@ -107,28 +105,28 @@ void* SdlPlatform::GlProcAddress(const char* name) {
 }
 
 // The window procedure: one waiting event at most, never a wait.
-void SdlPlatform::PumpMessage() {
+PumpResult SdlPlatform::PumpMessage() {
   SDL_Event event;
-  if (!SDL_PollEvent(&event)) return;
+  if (!SDL_PollEvent(&event)) return PumpResult::Continue;
   switch (event.type) {
     case SDL_KEYDOWN:
       // Escape stops the show; the window stays until CloseWindow.
-      if (event.key.keysym.sym == SDLK_ESCAPE) Running = false;
+      if (event.key.keysym.sym == SDLK_ESCAPE) return PumpResult::Quit;
       break;
     case SDL_WINDOWEVENT:
       // The close button destroys the window; here it is hidden and released
       // by CloseWindow after the last frame, which still draws into it.
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
         SDL_HideWindow(window_);
-        Running = false;
+        return PumpResult::Quit;
       }
       break;
     case SDL_QUIT:
-      Running = false;
-      break;
+      return PumpResult::Quit;
     default:
       break;
   }
+  return PumpResult::Continue;
 }
 
 void SdlPlatform::SwapBuffers() {
@@ -150,7 +148,6 @@ void SdlPlatform::CloseWindow() {
     SDL_ShowCursor(SDL_ENABLE);
     fullscreen_ = false;
   }
-  Running = false;
 }
 
 uint32_t SdlPlatform::TickCount() {

@@ -25,6 +25,7 @@ struct Win32Window {
   HDC dc = nullptr;         // MainDC
   HGLRC context = nullptr;  // GLContext
   bool fullscreen = false;  // the copy that CloseWindow and ReportError read
+  bool quitAsked = false;   // set by WM_DESTROY; the next PumpMessage reports it
 };
 
 extern Win32Window MainWin32Window;
@@ -42,7 +43,7 @@ class Win32Platform final : public Platform {
   int ShowStartupDialog() override;
   WindowFailure OpenWindow(const WindowRequest& request) override;
   void* GlProcAddress(const char* name) override;
-  void PumpMessage() override;
+  PumpResult PumpMessage() override;
   void SwapBuffers() override;
   void CloseWindow() override;
   uint32_t TickCount() override;

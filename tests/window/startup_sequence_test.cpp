@@ -92,7 +92,9 @@ TEST_F(StartupSequenceTest, LoadingShowsNineProgressFramesThenFreesTheLoadingPic
     }
   };
 
+  Running = false;
   LoadShow();
+  EXPECT_TRUE(Running) << "the window is open";
 
   ASSERT_GE(platform.events.size(), 1u);
   EXPECT_EQ(platform.events[0], "open 640x480x32 windowed");
@@ -118,6 +120,7 @@ TEST_F(StartupSequenceTest, LoadingShowsNineProgressFramesThenFreesTheLoadingPic
 
   UnloadShow();
   EXPECT_EQ(platform.events.back(), "close");
+  EXPECT_FALSE(Running);
 }
 
 std::string ReadFile(const char* name) {
