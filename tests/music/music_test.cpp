@@ -14,7 +14,7 @@
 #include "engine/audio_error_text.h"
 #include "engine/fsound.h"
 #include "platform/fake/fake_platform.h"
-#include "tests/music/allocation_counter.h"
+#include "tests/support/allocation_counter.h"
 #include "tests/music/mp3_fixtures.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "engine/fsound.h"
+#include "engine/spectrum.h"
 #include "platform/sdl/sdl_platform.h"
 #include "tests/music/mp3_fixtures.h"
 
