@@ -1,8 +1,11 @@
-# quillhaven_library(NAME [DEPS dep...]): a static library of every .cpp in the
-# current folder, its folder's parent on the include path so that code says
-# #include "engine/gl.h". New files join their library without touching this.
+# quillhaven_library(NAME [DEPS dep...] [PRIVATE_DEPS dep...]): a static
+# library of every .cpp in the current folder, its folder's parent on the
+# include path so that code says #include "engine/gl.h". New files join their
+# library without touching this. DEPS are part of the library's interface and
+# reach every user; PRIVATE_DEPS only its own sources (and, for a static
+# library, its users' link lines).
 function(quillhaven_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(sources)
     add_library(${name} STATIC ${sources})
@@ -14,6 +17,9 @@ function(quillhaven_library name)
   target_include_directories(${name} ${scope} ${PROJECT_SOURCE_DIR})
   if(ARG_DEPS)
     target_link_libraries(${name} ${scope} ${ARG_DEPS})
+  endif()
+  if(ARG_PRIVATE_DEPS)
+    target_link_libraries(${name} PRIVATE ${ARG_PRIVATE_DEPS})
   endif()
 endfunction()
 

@@ -49,6 +49,7 @@ void OpenWindow(const char* title, int width, int height, int bits, bool fullscr
   Platform& platform = CurrentPlatform();
   WindowFailure failure = platform.OpenWindow({title, width, height, bits, fullscreen});
   if (failure != WindowFailure::None) ReportError(kModule, FailureMessage(failure));
+  Running = true;
   if (const char* missing =
           LoadGlFunctions([&](const char* name) { return platform.GlProcAddress(name); })) {
     ReportError(kModule, std::string("OpenGL entry point not found: ") + missing);
@@ -57,6 +58,11 @@ void OpenWindow(const char* title, int width, int height, int bits, bool fullscr
 
 void CloseWindow() {
   CurrentPlatform().CloseWindow();
+  Running = false;
+}
+
+void PumpWindowMessage() {
+  if (CurrentPlatform().PumpMessage() == PumpResult::Quit) Running = false;
 }
 
 void SwapMainBuffers() {

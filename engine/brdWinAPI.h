@@ -5,9 +5,9 @@
 
 #include <string_view>
 
-// Set when the window is created, cleared when it is destroyed (Escape, close
-// button); the frame loop runs while it is set. Written by the backend's
-// window procedure on the main thread only.
+// Set once the window is open, cleared when a pumped message asks to quit
+// (Escape, close button) and when the window closes; the frame loop runs
+// while it is set. Written only here, on the main thread.
 extern bool Running;
 
 // Opens the window and GL context and resolves every GL entry point. Returns
@@ -16,6 +16,10 @@ void OpenWindow(const char* title, int width, int height, int bits, bool fullscr
 
 // Releases context, window, display mode and cursor.
 void CloseWindow();
+
+// Handles at most one waiting window message and clears Running when it
+// asks the show to stop.
+void PumpWindowMessage();
 
 // Swaps the window's buffers.
 void SwapMainBuffers();

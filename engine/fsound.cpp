@@ -165,7 +165,7 @@ struct Layer {
 
   FSoundDspUnit fftUnit;
   std::unique_ptr<SpectrumAnalyser> analyser;
-  float spectrum[kFSoundSpectrumBins] = {};
+  float spectrum[kSpectrumBins] = {};
 };
 
 // Never destroyed: a device thread may still be pulling while the process

@@ -80,8 +80,6 @@ enum FSoundError : int {
 struct FSoundStream;
 struct FSoundDspUnit;
 
-inline constexpr int kFSoundSpectrumBins = 512;
-
 // Before FSOUND_Init only.
 bool FSOUND_SetOutput(int outputType);
 bool FSOUND_SetDriver(int driver);
@@ -105,7 +103,8 @@ bool FSOUND_Stream_Close(FSoundStream* stream);
 
 FSoundDspUnit* FSOUND_DSP_GetFFTUnit();
 bool FSOUND_DSP_SetActive(FSoundDspUnit* unit, bool active);
-// 512 magnitudes (0..1) of what is playing now, refreshed by this call; all
-// zero while the FFT unit is inactive or nothing plays. The buffer belongs to
-// the layer and stays valid for the whole run; copy it before the next call.
+// kSpectrumBins magnitudes (0..1) of what is playing now, refreshed by this
+// call; all zero while the FFT unit is inactive or nothing plays. The buffer
+// belongs to the layer and stays valid for the whole run; copy it before the
+// next call.
 const float* FSOUND_DSP_GetSpectrum();

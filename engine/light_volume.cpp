@@ -4,7 +4,6 @@
 
 #include "engine/brdTexture.h"
 #include "engine/gl.h"
-#include "runtime/random.h"
 
 namespace {
 
@@ -16,9 +15,9 @@ void Clear(DynamicTexture& texture, int size) {
 
 // A vertical line from the last row upwards, nearly opaque and bright at the
 // bottom and fading to 0 over `length` rows.
-void DrawStreak(DynamicTexture& texture, int size, int length) {
+void DrawStreak(DynamicTexture& texture, int size, int length, RandomDraw random) {
   const float fade = 255.0f / static_cast<float>(length);  // single, as stored
-  const int x = RandomInt(size);
+  const int x = random(size);
   for (int j = 1; j <= length; ++j) {
     // j x fade carried in extended precision, then rounded ties-to-even.
     const auto v = static_cast<uint8_t>(
@@ -44,10 +43,10 @@ void VertexPlus(const double c[3], const double d[3]) {
 
 }  // namespace
 
-// The order of the RandomInt draws below is part of the picture: the same
+// The order of the random draws below is part of the picture: the same
 // seed must give the same textures.
 LightVolume* LightVolume::Create(int textureSize, int sparkCount, int sparkLength, int spread,
-                                 int layerCount, bool glowMipmapped) {
+                                 int layerCount, bool glowMipmapped, RandomDraw random) {
   LightVolume* volume = new LightVolume{};
   volume->TextureSize = textureSize;
   volume->SparkCount = sparkCount;
@@ -60,14 +59,14 @@ LightVolume* LightVolume::Create(int textureSize, int sparkCount, int sparkLengt
   DynamicTexture& glow = *volume->GlowTexture;
   Clear(glow, size);
   for (int spark = 0; spark < sparkCount; ++spark) {
-    const auto c = static_cast<uint8_t>(255 - RandomInt(spread));
-    const int px = RandomInt(size + 1);
-    const int py = RandomInt(size + 1);
+    const auto c = static_cast<uint8_t>(255 - random(spread));
+    const int px = random(size + 1);
+    const int py = random(size + 1);
     // Each step lands on one of (px-1, py-1), (px-1-j, py-1), (px-1, py-1-j)
     // or (px-1-j, py-1-j); y is drawn before x.
     for (int j = 1; j <= sparkLength; ++j) {
-      const int y = py + (RandomInt(2) - 1) * j - 1;
-      const int x = px + (RandomInt(2) - 1) * j - 1;
+      const int y = py + (random(2) - 1) * j - 1;
+      const int x = px + (random(2) - 1) * j - 1;
       SetPixel(glow.Image, x, y, c, c, c, 255);
     }
   }
@@ -77,16 +76,16 @@ LightVolume* LightVolume::Create(int textureSize, int sparkCount, int sparkLengt
   DynamicTexture& streak = *volume->StreakTexture;
   Clear(streak, size);
   int n = static_cast<int>(std::sqrt(static_cast<long double>(sparkCount)));
-  if (n > size) n = size - RandomInt(size / 20);
+  if (n > size) n = size - random(size / 20);
   for (int i = 0; i < 3 * n; ++i) {
-    DrawStreak(streak, size, (size - 1 - RandomInt(spread)) / 4);
+    DrawStreak(streak, size, (size - 1 - random(spread)) / 4, random);
   }
   const int medium = static_cast<int>(n * 1.5L);
   for (int i = 0; i < medium; ++i) {
-    DrawStreak(streak, size, (size - 1 - RandomInt(spread)) / 2);
+    DrawStreak(streak, size, (size - 1 - random(spread)) / 2, random);
   }
   for (int i = 0; i < n; ++i) {
-    DrawStreak(streak, size, (size - 1) - RandomInt(spread) / 2);
+    DrawStreak(streak, size, (size - 1) - random(spread) / 2, random);
   }
   streak.Upload();
   return volume;

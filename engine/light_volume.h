@@ -1,11 +1,14 @@
 // A shaft of light: a glowing quad repeated in fading layers along a
-// direction, with four streaked walls. Both textures are generated from the
-// program's random generator at creation.
+// direction, with four streaked walls. Both textures are generated at
+// creation from the random draws the caller passes in.
 #pragma once
 
 #include <cstdint>
 
 struct DynamicTexture;
+
+// A uniform integer in 0..n-1: the caller's random generator.
+using RandomDraw = int (*)(int n);
 
 struct LightVolume {
   float Step[3];        // Direction / LayerCount, refreshed by UpdateStep
@@ -20,7 +23,7 @@ struct LightVolume {
   DynamicTexture* StreakTexture;
 
   static LightVolume* Create(int textureSize, int sparkCount, int sparkLength, int spread,
-                             int layerCount, bool glowMipmapped);
+                             int layerCount, bool glowMipmapped, RandomDraw random);
   void SetColor(float r, float g, float b, float a);
   void SetDirection(float x, float y, float z);
   void UpdateStep();

@@ -5,6 +5,7 @@
 #include "engine/audio_error_text.h"
 #include "engine/brdWinAPI.h"
 #include "engine/fsound.h"
+#include "engine/spectrum.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ int32_t MusicTime() {
 
 void MusicGetSpectrum(float* destination) {
   const float* spectrum = FSOUND_DSP_GetSpectrum();
-  std::copy(spectrum, spectrum + kFSoundSpectrumBins, destination);
+  std::copy(spectrum, spectrum + kSpectrumBins, destination);
 }
 
 void MusicClose() {

@@ -12,6 +12,6 @@ void MusicOpen(const char* file, bool musicOn);
 void MusicEnableSpectrum();
 // Play position of the stream in milliseconds.
 int32_t MusicTime();
-// Copies exactly 512 magnitudes into destination; nothing beyond is touched.
+// Copies exactly kSpectrumBins magnitudes into destination; nothing beyond is touched.
 void MusicGetSpectrum(float* destination);
 void MusicClose();

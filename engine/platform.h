@@ -11,8 +11,8 @@
 //   - the tick count (milliseconds since the system started) that seeds the
 //     program's random generator;
 //   - a sound output device that pulls 16-bit stereo samples.
-// The window's running flag (Running, engine/brdWinAPI.h) is set and cleared
-// by the backend's window procedure.
+// A backend never writes the window's running flag (Running,
+// engine/brdWinAPI.h): PumpMessage reports a quit and brdWinAPI clears it.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +25,9 @@ struct WindowRequest {
   int bits;  // colour bits per pixel: 16 or 32
   bool fullscreen;
 };
+
+// What a pumped message asked for: Quit for Escape and the close button.
+enum class PumpResult { Continue, Quit };
 
 // Which step of opening the window failed; the core turns it into the report.
 enum class WindowFailure { None, RegisterClass, DisplayMode, CreateWindow, InitGl };
@@ -66,8 +69,9 @@ class Platform {
   virtual WindowFailure OpenWindow(const WindowRequest& request) = 0;
   // Address of a GL or GLU entry point ("glBegin", "gluLookAt"), null if absent.
   virtual void* GlProcAddress(const char* name) = 0;
-  // Handles at most one waiting window message; never waits.
-  virtual void PumpMessage() = 0;
+  // Handles at most one waiting window message; never waits. Quit when the
+  // window asked the show to stop since the last pump.
+  virtual PumpResult PumpMessage() = 0;
   virtual void SwapBuffers() = 0;
   // Releases context, window, display mode and cursor, whichever exist; safe
   // to call before OpenWindow and more than once.

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <numbers>
+#include <unsupported/Eigen/FFT>
+#include <vector>
 
 namespace {
 
@@ -12,23 +15,34 @@ constexpr float kMagnitudeScale = 4.0f / kSpectrumWindow;
 
 }  // namespace
 
-SpectrumAnalyser::SpectrumAnalyser()
-    : window_(kSpectrumWindow), input_(kSpectrumWindow), output_(kSpectrumWindow) {
-  fft_.SetFlag(Eigen::FFT<float>::HalfSpectrum);
+struct SpectrumAnalyser::Plan {
+  Eigen::FFT<float> fft;
+  std::vector<float> window = std::vector<float>(kSpectrumWindow);
+  std::vector<float> input = std::vector<float>(kSpectrumWindow);
+  // The lower half and the Nyquist bin are used.
+  std::vector<std::complex<float>> output = std::vector<std::complex<float>>(kSpectrumWindow);
+};
+
+SpectrumAnalyser::SpectrumAnalyser() : plan_(std::make_unique<Plan>()) {
+  Plan& plan = *plan_;
+  plan.fft.SetFlag(Eigen::FFT<float>::HalfSpectrum);
   for (int n = 0; n < kSpectrumWindow; ++n) {
-    window_[n] =
+    plan.window[n] =
         static_cast<float>(0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * n / kSpectrumWindow));
   }
   // The first transform builds the plan and the FFT's scratch buffers; do it
   // here so that Analyse never allocates.
-  fft_.fwd(output_.data(), input_.data(), kSpectrumWindow);
+  plan.fft.fwd(plan.output.data(), plan.input.data(), kSpectrumWindow);
 }
 
+SpectrumAnalyser::~SpectrumAnalyser() = default;
+
 void SpectrumAnalyser::AnalyseMono(const float* mono, float* magnitudes) {
-  for (int n = 0; n < kSpectrumWindow; ++n) input_[n] = mono[n] * window_[n];
-  fft_.fwd(output_.data(), input_.data(), kSpectrumWindow);
-  for (int k = 0; k < kSpectrumOutputBins; ++k) {
-    magnitudes[k] = std::clamp(std::abs(output_[k]) * kMagnitudeScale, 0.0f, 1.0f);
+  Plan& plan = *plan_;
+  for (int n = 0; n < kSpectrumWindow; ++n) plan.input[n] = mono[n] * plan.window[n];
+  plan.fft.fwd(plan.output.data(), plan.input.data(), kSpectrumWindow);
+  for (int k = 0; k < kSpectrumBins; ++k) {
+    magnitudes[k] = std::clamp(std::abs(plan.output[k]) * kMagnitudeScale, 0.0f, 1.0f);
   }
 }
 

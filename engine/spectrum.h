@@ -10,19 +10,20 @@
 // tools that need the spectrum of a decoded track at a given millisecond.
 #pragma once
 
-#include <complex>
 #include <cstdint>
-#include <unsupported/Eigen/FFT>
-#include <vector>
+#include <memory>
 
 inline constexpr int kSpectrumWindow = 1024;
-inline constexpr int kSpectrumOutputBins = 512;
+// The one spectrum size of the program: the sound layer, the frame loop's
+// Spectrum and the tools all hold this many bins.
+inline constexpr int kSpectrumBins = kSpectrumWindow / 2;
 
 // Holds the FFT plan and scratch buffers. Construction allocates; Analyse
 // allocates nothing, so the frame loop may call it. One per thread.
 class SpectrumAnalyser {
  public:
   SpectrumAnalyser();
+  ~SpectrumAnalyser();
 
   // mono: 1024 samples, full scale 1.0. Writes 512 magnitudes.
   void AnalyseMono(const float* mono, float* magnitudes);
@@ -34,10 +35,8 @@ class SpectrumAnalyser {
                      float* magnitudes);
 
  private:
-  Eigen::FFT<float> fft_;
-  std::vector<float> window_;
-  std::vector<float> input_;
-  std::vector<std::complex<float>> output_;  // the lower half and Nyquist bin are used
+  struct Plan;  // the FFT and its buffers, kept out of this header
+  std::unique_ptr<Plan> plan_;
 };
 
 // The spectrum of interleaved 16-bit stereo at millisecond ms (rate Hz), for

@@ -6,11 +6,11 @@
 #include "engine/gl.h"
 #include "engine/platform.h"
 #include "runtime/show_clock.h"
-#include "runtime/show_state.h"
 #include "runtime/timeline.h"
+#include "show/show_state.h"
 
 void RunFrame(ShowClock& clock) {
-  CurrentPlatform().PumpMessage();
+  PumpWindowMessage();
   gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   CurrentMs = clock.TimeMs();
   float spectrum[kSpectrumBins];

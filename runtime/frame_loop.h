@@ -1,11 +1,8 @@
 #pragma once
 
-#include <cstdint>
+#include "show/segments.h"
 
 class ShowClock;
-
-// The show stops after the first frame whose time reaches this.
-inline constexpr int32_t kShowEndMs = 155120;
 
 // Runs frames until the window's running flag is cleared or a frame's time
 // reaches kShowEndMs; the frame that ends the loop is always drawn completely.

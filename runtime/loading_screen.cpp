@@ -1,15 +1,11 @@
 #include "runtime/loading_screen.h"
 
-#include <cmath>
-#include <numbers>
-
 #include "engine/brdTexture.h"
 #include "engine/brdWinAPI.h"
 #include "engine/gl.h"
-#include "runtime/settings.h"
+#include "show/settings.h"
 
 Texture* TexLoading = nullptr;
-int32_t SineTable[361];
 
 namespace {
 constexpr const char* kLoadingPicture = "data/loading.hwl";
@@ -37,13 +33,6 @@ void LoadingScreenInit() {
   gl.Disable(GL_DEPTH_TEST);
 
   TexLoading = Texture::Load(kLoadingPicture, 3, false);
-}
-
-void BuildSineTable() {
-  for (int d = 0; d <= 360; ++d) {
-    // Truncated toward zero: sin 30 degrees is just below 0.5, so entry 30 is 511.
-    SineTable[d] = static_cast<int32_t>(std::sin(d * std::numbers::pi / 180) * 1024);
-  }
 }
 
 void ShowProgress(double fraction) {

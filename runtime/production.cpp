@@ -5,12 +5,14 @@
 #include "engine/platform.h"
 #include "runtime/frame_loop.h"
 #include "runtime/loading_screen.h"
-#include "runtime/random.h"
-#include "runtime/settings.h"
 #include "runtime/show_clock.h"
 #include "runtime/show_objects.h"
 #include "runtime/timeline.h"
 #include "scenes/scenes.h"
+#include "scenes/sine_table.h"
+#include "show/random.h"
+#include "show/settings.h"
+#include "show/show_objects.h"
 
 namespace {
 constexpr const char* kTitle = "Quillhaven";

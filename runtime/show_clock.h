@@ -8,7 +8,7 @@
 class ShowClock {
  public:
   virtual int32_t TimeMs() = 0;
-  // Fills exactly 512 values.
+  // Fills exactly kSpectrumBins values.
   virtual void GetSpectrum(float* destination) = 0;
 
  protected:

@@ -6,39 +6,9 @@
 #include "engine/height_mesh.h"
 #include "engine/light_volume.h"
 #include "runtime/loading_screen.h"
-#include "runtime/show_state.h"
-
-Camera* MainCamera = nullptr;
-LightVolume* MainLightVolume = nullptr;
-ParticleBuffer* ParticlesA = nullptr;
-ParticleBuffer* ParticlesB = nullptr;
-ParticleBuffer* ParticlesC = nullptr;
-ParticleBuffer* ParticlesD = nullptr;
-HeightMesh* Terrain = nullptr;
-DynamicTexture* TexCopy = nullptr;
-DynamicTexture* TexPaint = nullptr;
-
-Texture* TexHeightmap = nullptr;
-Texture* TexPicture00 = nullptr;
-Texture* TexPicture001 = nullptr;
-Texture* TexPicture002 = nullptr;
-Texture* TexPicture01 = nullptr;
-Texture* TexPicture02 = nullptr;
-Texture* TexPicture03 = nullptr;
-Texture* TexNoise01 = nullptr;
-Texture* TexFlare = nullptr;
-Texture* TexCredits01 = nullptr;
-Texture* TexCredits02 = nullptr;
-Texture* TexGreetings01 = nullptr;
-Texture* TexGreetings02 = nullptr;
-Texture* TexBug01 = nullptr;
-Texture* TexBug02 = nullptr;
-Texture* TexBug03 = nullptr;
-Texture* TexBug04 = nullptr;
-Texture* TexDirt01 = nullptr;
-Texture* TexDirt02 = nullptr;
-Texture* TexDirt03 = nullptr;
-Texture* TexDirt04 = nullptr;
+#include "show/random.h"
+#include "show/show_objects.h"
+#include "show/show_state.h"
 
 namespace {
 
@@ -78,7 +48,7 @@ void CreateShowObjects() {
   LightDirection[0] = 0.02;
   LightDirection[1] = 0.1;
   LightDirection[2] = 0.8;
-  MainLightVolume = LightVolume::Create(256, 1500, 20, 30, 30, true);
+  MainLightVolume = LightVolume::Create(256, 1500, 20, 30, 30, true, RandomInt);
   MainLightVolume->SetColor(0.6f, 0.3f, 0.0f, 1.0f);
   MainLightVolume->SetDirection(static_cast<float>(LightDirection[0]),
                                 static_cast<float>(LightDirection[1]),

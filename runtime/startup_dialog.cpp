@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <iterator>
 
-#include "runtime/settings.h"
+#include "show/settings.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 // and once more as white wireframe, its distance pulsing with the bass. It
 // draws with depth testing, so it clears the frame and redraws the background.
 #include "engine/gl.h"
-#include "runtime/show_state.h"
-#include "runtime/timeline.h"
 #include "scenes/blob_mesh.h"
 #include "scenes/scene_common.h"
 #include "scenes/scenes.h"
+#include "show/show_state.h"
+#include "show/tracks.h"
 
 void BlobSetup() {
   if (!TakeSceneOnce(kBlobSceneId)) return;

@@ -5,9 +5,9 @@
 
 #include "engine/brdTexture.h"
 #include "engine/gl.h"
-#include "runtime/show_objects.h"
-#include "runtime/show_state.h"
 #include "scenes/scene_common.h"
+#include "show/show_objects.h"
+#include "show/show_state.h"
 
 Vec3 BlobPoints[kBlobPointSide][kBlobPointSide];
 Vec3 BlobNormals[kBlobNormalSide][kBlobNormalSide];

@@ -3,11 +3,11 @@
 // credits textures) under one setup, to the end of the show.
 #include "engine/brdTexture.h"
 #include "engine/gl.h"
-#include "runtime/show_objects.h"
-#include "runtime/show_state.h"
-#include "runtime/timeline.h"
 #include "scenes/scene_common.h"
 #include "scenes/scenes.h"
+#include "show/show_objects.h"
+#include "show/show_state.h"
+#include "show/tracks.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include "engine/brdTexture.h"
 #include "engine/gl.h"
-#include "runtime/settings.h"
-#include "runtime/show_state.h"
 #include "scenes/blob_mesh.h"
 #include "scenes/scene_common.h"
+#include "show/settings.h"
+#include "show/show_state.h"
 
 namespace {
 

@@ -19,8 +19,9 @@ void DrawOpaquePicture(const Texture* texture, double offsetY);
 void DrawScreenGradient(double r1, double g1, double b1, double r2, double g2, double b2,
                         bool topToBottom);
 
-// Clears the lower-left 128 x 128 pixels of the window and draws the blob's
-// last UpdateBlob shape there, spinning on three axes. Leaves the attributes
+// Clears the whole window, colour and depth (glClear is not limited by the
+// viewport), and draws the blob's last UpdateBlob shape into its lower-left
+// 128 x 128 pixels, spinning on three axes. Leaves the attributes
 // and the projection it saved on their stacks and the viewport at 128 x 128:
 // the caller may use the small image (copy it into a texture, say) and must
 // then call FinishBlobView.

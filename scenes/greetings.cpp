@@ -5,12 +5,13 @@
 #include "engine/brdParticle.h"
 #include "engine/brdTexture.h"
 #include "engine/gl.h"
-#include "runtime/random.h"
-#include "runtime/show_objects.h"
-#include "runtime/show_state.h"
-#include "runtime/timeline.h"
+#include "scenes/beat_triggers.h"
 #include "scenes/scene_common.h"
 #include "scenes/scenes.h"
+#include "show/random.h"
+#include "show/show_objects.h"
+#include "show/show_state.h"
+#include "show/tracks.h"
 
 namespace {
 
@@ -79,5 +80,5 @@ void GreetingsRender2() {
 void GreetingsAfterSwap() {
   // Every quiet frame places the cards anew, so they flicker in a quiet
   // passage and are seen only where they stood when the level last rose.
-  if (Spectrum[5] < 0.1) PlaceCards();
+  if (Spectrum[kBassBin] < kGreetingsQuietBelow) PlaceCards();
 }

@@ -6,10 +6,10 @@
 #include "engine/brdTexture.h"
 #include "engine/camera.h"
 #include "engine/gl.h"
-#include "runtime/show_state.h"
-#include "runtime/timeline.h"
 #include "scenes/scene_common.h"
 #include "scenes/scenes.h"
+#include "show/show_state.h"
+#include "show/tracks.h"
 
 namespace {
 

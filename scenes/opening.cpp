@@ -2,18 +2,17 @@
 // that comes closer with the bass, and the overlays switched on in stages.
 #include "engine/brdTexture.h"
 #include "engine/gl.h"
-#include "runtime/show_objects.h"
-#include "runtime/show_state.h"
-#include "runtime/timeline.h"
+#include "scenes/beat_triggers.h"
 #include "scenes/scene_common.h"
 #include "scenes/scenes.h"
+#include "show/show_objects.h"
+#include "show/show_state.h"
+#include "show/tracks.h"
 
 namespace {
 
-// Music positions at which the overlays join. A frame exactly on one of them
-// changes nothing; the frame after does.
-constexpr int32_t kBugJoinsMs = 6849;
-constexpr int32_t kDirtJoinsMs = 8645;
+// The overlays join at kBugJoinsMs and kDirtJoinsMs. A frame exactly on one of
+// them changes nothing; the frame after does.
 constexpr int32_t kStagesEndMs = 14033;
 
 }  // namespace

@@ -1,11 +1,12 @@
 // The always-on track procedures: the beat background and the two overlays.
 #include "engine/brdTexture.h"
 #include "engine/gl.h"
-#include "runtime/random.h"
-#include "runtime/show_objects.h"
-#include "runtime/show_state.h"
+#include "scenes/beat_triggers.h"
 #include "scenes/scene_common.h"
 #include "scenes/scenes.h"
+#include "show/random.h"
+#include "show/show_objects.h"
+#include "show/show_state.h"
 
 namespace {
 
@@ -40,22 +41,22 @@ void BeatBackground() {
   // once the level has fallen below 0.5. Thresholds are compared in single
   // precision, like the levels, so a level equal to a threshold never crosses
   // it (0.1 as a double lies below the single nearest to 0.1).
-  if (Spectrum[5] > 0.95f && !BeatArmed) {
+  if (Spectrum[kBassBin] > kBeatAbove && !BeatArmed) {
     CurrentPicture = RandomInt(3) + 1;
     BeatArmed = true;
   }
-  if (Spectrum[5] < 0.5f) BeatArmed = false;
+  if (Spectrum[kBassBin] < kBeatRearmBelow) BeatArmed = false;
   DrawScreenPicture(CurrentBeatPicture(), 0.0, -99.0);
 }
 
 void RunOverlay(OverlayState& state) {
   if (state.Mode <= kOverlayOff) return;
-  if (Spectrum[21] > 0.1f && !state.Armed) {
+  if (Spectrum[kHighBin] > kJumpAbove && !state.Armed) {
     state.Position = RandomInt(100) / 100.0;
     state.Armed = true;
     state.Pick = RandomInt(4) + 1;
   }
-  if (Spectrum[21] < 0.05f) state.Armed = false;
+  if (Spectrum[kHighBin] < kJumpRearmBelow) state.Armed = false;
 
   ApplyDefaultView();
   gl.LoadIdentity();

@@ -6,13 +6,14 @@
 
 #include "engine/brdTexture.h"
 #include "engine/gl.h"
-#include "runtime/loading_screen.h"
-#include "runtime/random.h"
-#include "runtime/show_objects.h"
-#include "runtime/show_state.h"
-#include "runtime/timeline.h"
+#include "scenes/beat_triggers.h"
 #include "scenes/scene_common.h"
 #include "scenes/scenes.h"
+#include "scenes/sine_table.h"
+#include "show/random.h"
+#include "show/show_objects.h"
+#include "show/show_state.h"
+#include "show/tracks.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ void PlasmaRender() {
 }
 
 void PlasmaAfterSwap() {
-  if (Spectrum[5] < 1) {
+  if (Spectrum[kBassBin] < kPlasmaScrambleLevel) {
     ++PlasmaPhase;
   } else {
     PlasmaPhase = RandomInt(10000);  // a strong bass peak scrambles the pattern

@@ -4,8 +4,8 @@
 #include "engine/brdTexture.h"
 #include "engine/camera.h"
 #include "engine/gl.h"
-#include "runtime/show_objects.h"
-#include "runtime/show_state.h"
+#include "show/show_objects.h"
+#include "show/show_state.h"
 
 Texture* BeatPictures[4] = {};
 int32_t CurrentPicture = 1;

@@ -4,12 +4,12 @@
 #include "engine/brdParticle.h"
 #include "engine/brdTexture.h"
 #include "engine/gl.h"
-#include "runtime/random.h"
-#include "runtime/show_objects.h"
-#include "runtime/show_state.h"
-#include "runtime/timeline.h"
 #include "scenes/scene_common.h"
 #include "scenes/scenes.h"
+#include "show/random.h"
+#include "show/show_objects.h"
+#include "show/show_state.h"
+#include "show/tracks.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "engine/light_volume.h"
 #include "hwl/hwl_decoder.h"
 #include "platform/fake/null_gl.h"
-#include "runtime/random.h"
+#include "show/random.h"
 
 namespace {
 
@@ -84,7 +84,7 @@ void BM_LightVolumeCreate(benchmark::State& state) {
   InstallNullGl();
   SeedRandom(1);
   for (auto _ : state) {
-    LightVolume* volume = LightVolume::Create(256, 1500, 20, 30, 30, true);
+    LightVolume* volume = LightVolume::Create(256, 1500, 20, 30, 30, true, RandomInt);
     benchmark::DoNotOptimize(volume->GlowTexture->Image.Pixels);
     volume->Free();
   }
@@ -104,7 +104,7 @@ BENCHMARK(BM_ZeroFillTwoTextures)->Unit(benchmark::kMillisecond);
 void BM_LightVolumeDraw(benchmark::State& state) {
   InstallNullGl();
   SeedRandom(1);
-  LightVolume* volume = LightVolume::Create(256, 1500, 20, 30, 30, true);
+  LightVolume* volume = LightVolume::Create(256, 1500, 20, 30, 30, true, RandomInt);
   volume->SetColor(0.6f, 0.3f, 0.0f, 1.0f);
   volume->SetDirection(0.02f, 0.1f, 0.8f);
   volume->UpdateStep();

@@ -23,8 +23,8 @@
 #include "platform/headless/headless_platform.h"
 #include "runtime/frame_loop.h"
 #include "runtime/production.h"
-#include "runtime/random.h"
-#include "runtime/settings.h"
+#include "show/random.h"
+#include "show/settings.h"
 #include "runtime/timeline.h"
 #include "tools/capture/frame_clock.h"
 
@@ -72,7 +72,7 @@ void BM_Segment(benchmark::State& state) {
   const int segment = static_cast<int>(state.range(1));
   EnsureShow(api);
   FrameClock clock(soundtrack);
-  const int64_t first = FirstFrameAt(SegmentStartMs(segment) + kIntoSegmentMs, kFps);
+  const int64_t first = FirstFrameAt(kShowSegments[segment].start + kIntoSegmentMs, kFps);
   DrawFrames(clock, first, kFrames);
 
   double wall = 0, thread = 0, process = 0;
@@ -95,7 +95,7 @@ void Segments(benchmark::internal::Benchmark* benchmark) {
   benchmark->ArgNames({"gl", "seg"});
   // The GL outermost: the show is loaded once per GL.
   for (int api : {0, 1}) {
-    for (int segment = 0; segment < kSegmentCount; ++segment) benchmark->Args({api, segment});
+    for (int segment = 0; segment < std::ssize(kShowSegments); ++segment) benchmark->Args({api, segment});
   }
 }
 

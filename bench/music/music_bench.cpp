@@ -62,7 +62,7 @@ void BM_SpectrumAnalyserAlone(benchmark::State& state) {  // floor of MusicGetSp
   SpectrumAnalyser analyser;
   std::vector<float> mono(kSpectrumWindow);
   for (int n = 0; n < kSpectrumWindow; ++n) mono[n] = std::sin(n * 0.03f);
-  float spectrum[kSpectrumOutputBins];
+  float spectrum[kSpectrumBins];
   for (auto _ : state) {
     analyser.AnalyseMono(mono.data(), spectrum);
     benchmark::DoNotOptimize(spectrum);

@@ -1,6 +1,7 @@
-# The same sources for 64-bit Windows. This machine cannot execute 32-bit x86
-# code, so the unit tests of the Windows build run from this one under wine64
-# (CTest starts every test executable through the emulator below).
+# The same sources for 64-bit Windows. The unit tests of the Windows build run
+# from this one under wine64 (CTest starts every test executable through the
+# emulator below); the i686 release is run only as the show, under 32-bit Wine
+# (scripts/test-windows).
 #   cmake --preset windows-tests
 set(QUILLHAVEN_MINGW_TRIPLE x86_64-w64-mingw32)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)

@@ -1,6 +1,7 @@
 #include "platform/fake/fake_platform.h"
 
-#include "engine/brdWinAPI.h"
+#include <utility>
+
 #include "platform/fake/recording_gl.h"
 
 namespace {
@@ -30,7 +31,6 @@ WindowFailure FakePlatform::OpenWindow(const WindowRequest& request) {
   events.push_back("open " + std::to_string(request.width) + "x" + std::to_string(request.height) +
                    "x" + std::to_string(request.bits) +
                    (request.fullscreen ? " fullscreen" : " windowed"));
-  if (windowFailure == WindowFailure::None) Running = true;  // WM_CREATE
   return windowFailure;
 }
 
@@ -38,9 +38,10 @@ void* FakePlatform::GlProcAddress(const char* name) {
   return RecordingGl::Resolve(name);
 }
 
-void FakePlatform::PumpMessage() {
+PumpResult FakePlatform::PumpMessage() {
   events.push_back("pump");
   if (onPump) onPump();
+  return std::exchange(quitAsked, false) ? PumpResult::Quit : PumpResult::Continue;
 }
 
 void FakePlatform::SwapBuffers() {

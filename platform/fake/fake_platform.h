@@ -16,7 +16,8 @@ class FakePlatform final : public Platform {
   int dialogResult = 0;
   std::function<void()> onDialog;  // stands for the user's clicks
   WindowFailure windowFailure = WindowFailure::None;
-  std::function<void()> onPump;  // a window message arriving
+  std::function<void()> onPump;        // a window message arriving
+  bool quitAsked = false;              // the next pump reports a quit (Escape)
   std::function<void()> onSwap;
   std::function<void()> onClose;
   uint32_t ticks = 4242;
@@ -34,7 +35,7 @@ class FakePlatform final : public Platform {
   int ShowStartupDialog() override;
   WindowFailure OpenWindow(const WindowRequest& request) override;
   void* GlProcAddress(const char* name) override;
-  void PumpMessage() override;
+  PumpResult PumpMessage() override;
   void SwapBuffers() override;
   void CloseWindow() override;
   uint32_t TickCount() override { return ticks; }

@@ -13,20 +13,14 @@
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
-#include <dlfcn.h>
 
 #include <cstdio>
 
-#include "engine/brdWinAPI.h"
 #include "engine/gl.h"
 #include "platform/gles3/gles3_gl.h"
 #include "platform/linux/boot_clock.h"
 
 namespace {
-
-constexpr const char* kGlLibrary = "libGL.so.1";
-constexpr const char* kGluLibrary = "libGLU.so.1";
-constexpr const char* kGlesLibrary = "libGLESv2.so.2";
 
 // The surfaceless platform needs no window system and no device node: Mesa
 // renders with its software rasteriser when there is no GPU.
@@ -57,9 +51,6 @@ HeadlessPlatform::HeadlessPlatform(HeadlessGl api) : api_(api) {}
 HeadlessPlatform::~HeadlessPlatform() {
   CloseWindow();
   if (display_) eglTerminate(display_);
-  if (libGlu_) dlclose(libGlu_);
-  if (libGl_) dlclose(libGl_);
-  if (libGles_) dlclose(libGles_);
 }
 
 WindowFailure HeadlessPlatform::OpenWindow(const WindowRequest& request) {
@@ -114,17 +105,13 @@ WindowFailure HeadlessPlatform::OpenWindow(const WindowRequest& request) {
   width_ = request.width;
   height_ = request.height;
   pixels_.assign(static_cast<size_t>(width_) * height_ * 4, 0);
-  Running = true;
 
   if (es3) return OpenEs3Context(config);
 
-  if (!libGl_) libGl_ = dlopen(kGlLibrary, RTLD_NOW | RTLD_GLOBAL);
-  if (!libGl_) {
+  if (!gl_.Open()) {
     detail_ = "libGL.so.1 not found";
     return WindowFailure::InitGl;
   }
-  // A missing GLU shows as a missing glu entry point in the loader's report.
-  if (!libGlu_) libGlu_ = dlopen(kGluLibrary, RTLD_NOW | RTLD_GLOBAL);
 
   // Desktop GL without a version request: a compatibility context, so that
   // immediate mode, display lists and GLU work.
@@ -146,8 +133,7 @@ WindowFailure HeadlessPlatform::OpenWindow(const WindowRequest& request) {
 }
 
 WindowFailure HeadlessPlatform::OpenEs3Context(void* config) {
-  if (!libGles_) libGles_ = dlopen(kGlesLibrary, RTLD_NOW | RTLD_GLOBAL);
-  if (!libGles_) {
+  if (!gl_.OpenGles()) {
     detail_ = "libGLESv2.so.2 not found";
     return WindowFailure::InitGl;
   }
@@ -166,9 +152,8 @@ WindowFailure HeadlessPlatform::OpenEs3Context(void* config) {
     detail_ = "eglMakeCurrent failed";
     return WindowFailure::InitGl;
   }
-  void* gles = libGles_;
-  if (!StartGles3Layer([gles](const char* name) { return dlsym(gles, name); }, width_, height_,
-                       layerError_)) {
+  if (!StartGles3Layer([this](const char* name) { return gl_.GlesProcAddress(name); }, width_,
+                       height_, layerError_)) {
     detail_ = layerError_.c_str();
     return WindowFailure::InitGl;
   }
@@ -177,9 +162,7 @@ WindowFailure HeadlessPlatform::OpenEs3Context(void* config) {
 
 void* HeadlessPlatform::GlProcAddress(const char* name) {
   if (api_ == HeadlessGl::Es3) return Gles3ProcAddress(name);
-  void* address = libGl_ ? dlsym(libGl_, name) : nullptr;
-  if (!address && libGlu_) address = dlsym(libGlu_, name);
-  return address;
+  return gl_.ProcAddress(name);
 }
 
 void HeadlessPlatform::SetFrameReceiver(FrameReceiver* receiver) {
@@ -271,7 +254,6 @@ void HeadlessPlatform::CloseWindow() {
     eglDestroySurface(display_, surface_);
     surface_ = nullptr;
   }
-  Running = false;
 }
 
 uint32_t HeadlessPlatform::TickCount() {

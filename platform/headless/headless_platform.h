@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "engine/platform.h"
+#include "platform/linux/gl_libraries.h"
 
 // Receives each finished picture while installed: rows bottom to top, four
 // bytes per pixel (blue, green, red and one to ignore), no row padding. The pixels belong to
@@ -61,7 +62,7 @@ class HeadlessPlatform final : public Platform {
   int ShowStartupDialog() override { return -1; }
   WindowFailure OpenWindow(const WindowRequest& request) override;
   void* GlProcAddress(const char* name) override;
-  void PumpMessage() override {}
+  PumpResult PumpMessage() override { return PumpResult::Continue; }
   void SwapBuffers() override;
   void CloseWindow() override;
   uint32_t TickCount() override;
@@ -94,9 +95,7 @@ class HeadlessPlatform final : public Platform {
   void* display_ = nullptr;  // EGLDisplay, EGLSurface, EGLContext: kept out of
   void* surface_ = nullptr;  // this header so that users need no EGL headers
   void* context_ = nullptr;
-  void* libGl_ = nullptr;
-  void* libGlu_ = nullptr;
-  void* libGles_ = nullptr;
+  GlLibraries gl_;
   HeadlessGl api_;
   int width_ = 0;
   int height_ = 0;

@@ -13,6 +13,7 @@
 #include <SDL.h>
 
 #include "engine/platform.h"
+#include "platform/linux/gl_libraries.h"
 
 class SdlPlatform final : public Platform {
  public:
@@ -22,7 +23,7 @@ class SdlPlatform final : public Platform {
   int ShowStartupDialog() override;                                 // sdl_dialog.cpp
   WindowFailure OpenWindow(const WindowRequest& request) override;  // sdl_window.cpp
   void* GlProcAddress(const char* name) override;
-  void PumpMessage() override;
+  PumpResult PumpMessage() override;
   void SwapBuffers() override;
   void CloseWindow() override;
   uint32_t TickCount() override;
@@ -36,8 +37,7 @@ class SdlPlatform final : public Platform {
 
   SDL_Window* window_ = nullptr;
   SDL_GLContext context_ = nullptr;
-  void* libGl_ = nullptr;  // dlopen handles; entry points are looked up here
-  void* libGlu_ = nullptr;
+  GlLibraries gl_;  // entry points are looked up here
   bool fullscreen_ = false;
   bool es3_ = false;  // the show's table is the ES 3.0 layer
 };

@@ -7,15 +7,13 @@
 //   creating the window               -> WindowFailure::CreateWindow
 //   opening libGL, creating the context and making it current, or starting
 //   the ES 3.0 layer                   -> WindowFailure::InitGl
-// GL and GLU entry points are looked up with dlsym in libGL.so.1 and
-// libGLU.so.1: SDL_GL_GetProcAddress answers non-null even for names that do
+// GL and GLU entry points are looked up in libGL.so.1 and libGLU.so.1
+// (GlLibraries): SDL_GL_GetProcAddress answers non-null even for names that do
 // not exist, so it cannot tell the loader that an entry point is missing.
 //
 // Which GL: a GL 1.1 context when the system gives one, otherwise an OpenGL
 // ES 3.0 context with the show's table implemented over it (platform/gles3).
 // QUILLHAVEN_GL=legacy or QUILLHAVEN_GL=es3 in the environment forces one.
-#include <dlfcn.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -26,9 +24,6 @@
 #include "platform/sdl/sdl_platform.h"
 
 namespace {
-
-constexpr const char* kGlLibrary = "libGL.so.1";
-constexpr const char* kGluLibrary = "libGLU.so.1";
 
 constexpr const char* kGlChoice = "QUILLHAVEN_GL";
 
@@ -78,8 +73,6 @@ SdlPlatform::SdlPlatform() = default;
 
 SdlPlatform::~SdlPlatform() {
   CloseWindow();
-  if (libGlu_) dlclose(libGlu_);
-  if (libGl_) dlclose(libGl_);
   SDL_Quit();
 }
 
@@ -112,7 +105,6 @@ WindowFailure SdlPlatform::OpenWindowWith(const WindowRequest& request, bool es3
                                request.width, request.height, flags);
   }
   if (!window_) return WindowFailure::CreateWindow;
-  Running = true;
 
   if (request.fullscreen) {
     if (SDL_SetWindowDisplayMode(window_, &mode) != 0 ||
@@ -134,11 +126,7 @@ WindowFailure SdlPlatform::OpenWindowWith(const WindowRequest& request, bool es3
   SDL_DisableScreenSaver();
 
   if (es3) return StartEs3Context();
-  if (!libGl_) libGl_ = dlopen(kGlLibrary, RTLD_NOW | RTLD_GLOBAL);
-  if (!libGl_) return WindowFailure::InitGl;
-  // GLU is looked up lazily by name; a missing library shows as a missing
-  // glu entry point in the loader's report.
-  if (!libGlu_) libGlu_ = dlopen(kGluLibrary, RTLD_NOW | RTLD_GLOBAL);
+  if (!gl_.Open()) return WindowFailure::InitGl;
 
   context_ = SDL_GL_CreateContext(window_);
   if (!context_ || SDL_GL_MakeCurrent(window_, context_) != 0) return WindowFailure::InitGl;
@@ -165,34 +153,32 @@ WindowFailure SdlPlatform::StartEs3Context() {
 
 void* SdlPlatform::GlProcAddress(const char* name) {
   if (es3_) return Gles3ProcAddress(name);
-  void* address = libGl_ ? dlsym(libGl_, name) : nullptr;
-  if (!address && libGlu_) address = dlsym(libGlu_, name);
-  return address;
+  return gl_.ProcAddress(name);
 }
 
 // The window procedure: one waiting event at most, never a wait.
-void SdlPlatform::PumpMessage() {
+PumpResult SdlPlatform::PumpMessage() {
   SDL_Event event;
-  if (!SDL_PollEvent(&event)) return;
+  if (!SDL_PollEvent(&event)) return PumpResult::Continue;
   switch (event.type) {
     case SDL_KEYDOWN:
       // Escape stops the show; the window stays until CloseWindow.
-      if (event.key.keysym.sym == SDLK_ESCAPE) Running = false;
+      if (event.key.keysym.sym == SDLK_ESCAPE) return PumpResult::Quit;
       break;
     case SDL_WINDOWEVENT:
       // The close button destroys the window; here it is hidden and released
       // by CloseWindow after the last frame, which still draws into it.
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
         SDL_HideWindow(window_);
-        Running = false;
+        return PumpResult::Quit;
       }
       break;
     case SDL_QUIT:
-      Running = false;
-      break;
+      return PumpResult::Quit;
     default:
       break;
   }
+  return PumpResult::Continue;
 }
 
 void SdlPlatform::SwapBuffers() {
@@ -216,7 +202,6 @@ void SdlPlatform::CloseWindow() {
     SDL_ShowCursor(SDL_ENABLE);
     fullscreen_ = false;
   }
-  Running = false;
 }
 
 // Not SDL_GetTicks: it counts from SDL's own start and reads 0 before it,

@@ -7,8 +7,8 @@
 //   OpenWindow, CloseWindow, PumpMessage,
 //   SwapBuffers, GlProcAddress, TickCount win32_window.cpp
 //   OpenAudioDevice                       win32_audio.cpp
-// MP3 decoding (engine/mp3_decode.h) is in mp3/acm_mp3_decode.cpp and is
-// built into the engine library in place of the libmpg123 decoder.
+// MP3 decoding (engine/mp3_decode.h) is in mp3/acm_mp3_decode.cpp, the
+// mp3_decoder library the engine links on Windows.
 //
 // One window per process: the window procedure is a plain function on the
 // module's handles below, as the system calls it without an object.
@@ -25,6 +25,7 @@ struct Win32Window {
   HDC dc = nullptr;         // MainDC
   HGLRC context = nullptr;  // GLContext
   bool fullscreen = false;  // the copy that CloseWindow and ReportError read
+  bool quitAsked = false;   // set by WM_DESTROY; the next PumpMessage reports it
 };
 
 extern Win32Window MainWin32Window;
@@ -42,7 +43,7 @@ class Win32Platform final : public Platform {
   int ShowStartupDialog() override;
   WindowFailure OpenWindow(const WindowRequest& request) override;
   void* GlProcAddress(const char* name) override;
-  void PumpMessage() override;
+  PumpResult PumpMessage() override;
   void SwapBuffers() override;
   void CloseWindow() override;
   uint32_t TickCount() override;

@@ -11,9 +11,6 @@
 // the report instead of a loader error before main.
 #include "platform/win32/win32_platform.h"
 
-// windows.h first: gl.h then finds APIENTRY and WINGDIAPI already defined.
-#include "engine/brdWinAPI.h"
-
 Win32Window MainWin32Window;
 
 namespace {
@@ -90,10 +87,10 @@ bool InitGl(Win32Window& win, int bits) {
 LRESULT CALLBACK BrindleWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CREATE:
-      Running = true;
+      MainWin32Window.quitAsked = false;
       return 0;
     case WM_DESTROY:
-      Running = false;
+      MainWin32Window.quitAsked = true;
       PostQuitMessage(0);
       return 0;
     case WM_PAINT:
@@ -167,13 +164,17 @@ void* Win32Platform::GlProcAddress(const char* name) {
 // At most one message a frame, never a wait: GetMessageA only runs when
 // PeekMessageA has seen one. Its result is not examined: a WM_QUIT is
 // dispatched like any other message and changes nothing.
-void Win32Platform::PumpMessage() {
+PumpResult Win32Platform::PumpMessage() {
   MSG message;
   if (PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE)) {
     GetMessageA(&message, nullptr, 0, 0);
     TranslateMessage(&message);
     DispatchMessageA(&message);
   }
+  // Also a destruction that happened outside the pump since the last one.
+  const bool quit = MainWin32Window.quitAsked;
+  MainWin32Window.quitAsked = false;
+  return quit ? PumpResult::Quit : PumpResult::Continue;
 }
 
 void Win32Platform::SwapBuffers() {

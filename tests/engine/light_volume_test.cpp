@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/brdTexture.h"
-#include "runtime/random.h"
+#include "show/random.h"
 #include "tests/engine/engine_fixture.h"
 
 namespace {
@@ -69,7 +69,8 @@ TEST_F(LightVolumeTest, TexturesFollowTheGeneratorsDrawsInOrder) {
     SCOPED_TRACE(testing::Message() << "seed " << c.seed << " size " << c.size);
     const Replay expected = ReplayTextures(c.seed, c.size, c.sparks, c.length, c.spread);
     SeedRandom(c.seed);
-    LightVolume* volume = LightVolume::Create(c.size, c.sparks, c.length, c.spread, 4, false);
+    LightVolume* volume =
+        LightVolume::Create(c.size, c.sparks, c.length, c.spread, 4, false, RandomInt);
     EXPECT_EQ(Bytes(*volume->GlowTexture), expected.glow);
     EXPECT_EQ(Bytes(*volume->StreakTexture), expected.streak);
     // Nothing else drew from the generator: the next draw matches too.
@@ -82,7 +83,7 @@ TEST_F(LightVolumeTest, TexturesFollowTheGeneratorsDrawsInOrder) {
 
 TEST_F(LightVolumeTest, ShowSizedTexturesHoldOnlySparksAndStreaksOfTheirRanges) {
   SeedRandom(20240611);
-  LightVolume* volume = LightVolume::Create(256, 1500, 20, 30, 30, true);
+  LightVolume* volume = LightVolume::Create(256, 1500, 20, 30, 30, true, RandomInt);
   EXPECT_EQ(volume->TextureSize, 256);
   EXPECT_EQ(volume->SparkCount, 1500);
   EXPECT_EQ(volume->SparkLength, 20);
@@ -205,7 +206,7 @@ std::vector<ExpectedCall> DrawCalls(const double* corners[4], const Vec& step, c
 }
 
 TEST_F(LightVolumeTest, DrawsFadingLayersAndWallsAndMovesLayersOnlyOnUpdateStep) {
-  LightVolume* volume = LightVolume::Create(16, 10, 3, 30, 30, true);
+  LightVolume* volume = LightVolume::Create(16, 10, 3, 30, 30, true, RandomInt);
   const double c1[3] = {-1, -1, 0}, c2[3] = {1, -1, 0}, c3[3] = {1, 1, 0.5}, c4[3] = {-1, 1, 0};
   const double* corners[4] = {c1, c2, c3, c4};
   const Vec color = {0.6f, 0.3f, 0.0f, 1.0f};

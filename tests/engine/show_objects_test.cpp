@@ -14,8 +14,9 @@
 #include "engine/light_volume.h"
 #include "hwl/hwl_decoder.h"
 #include "runtime/loading_screen.h"
-#include "runtime/random.h"
-#include "runtime/show_state.h"
+#include "show/random.h"
+#include "show/show_objects.h"
+#include "show/show_state.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/engine/hwl_fixture.h"
 

@@ -3,35 +3,16 @@
 // path, while the global operator new counts.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include "platform/fake/fake_platform.h"
 #include "platform/fake/null_gl.h"
 #include "runtime/frame_loop.h"
 #include "runtime/production.h"
-#include "runtime/random.h"
-#include "runtime/settings.h"
 #include "runtime/show_clock.h"
-#include "runtime/show_state.h"
 #include "runtime/timeline.h"
-
-namespace {
-std::atomic<long> allocations{0};
-}  // namespace
-
-// The counting allocator hands out malloc blocks, so its deletes free them;
-// the compiler cannot see that the two are paired.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-  ++allocations;
-  if (void* block = std::malloc(size ? size : 1)) return block;
-  throw std::bad_alloc();
-}
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+#include "show/random.h"
+#include "show/settings.h"
+#include "show/show_state.h"
+#include "tests/support/allocation_counter.h"
 
 namespace {
 
@@ -66,9 +47,9 @@ TEST_P(FrameBudgetTest, NoFrameOfTheShowAllocates) {
   int allocatingFrames = 0;
   // 13 ms apart: every scene's 101-entry setup window gets several frames.
   for (clock.ms = 0; clock.ms <= kTimelineLast && allocatingFrames < 5; clock.ms += 13) {
-    const long before = allocations;
+    const size_t before = AllocationCount();
     RunFrame(clock);
-    const long count = allocations - before;  // before the report allocates
+    const size_t count = AllocationCount() - before;  // before the report allocates
     if (count != 0) {
       ++allocatingFrames;
       ADD_FAILURE() << "the frame at " << clock.ms << " ms allocated " << count << " times";

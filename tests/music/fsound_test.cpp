@@ -220,12 +220,11 @@ TEST_F(SoundLayer, SpectrumIsSilentUntilTheUnitIsActive) {
   PlayTone(FSOUND_OUTPUT_NOSOUND, {215, 2.0});
   std::this_thread::sleep_for(milliseconds(300));
   const float* spectrum = FSOUND_DSP_GetSpectrum();
-  EXPECT_TRUE(
-      std::all_of(spectrum, spectrum + kFSoundSpectrumBins, [](float m) { return m == 0; }));
+  EXPECT_TRUE(std::all_of(spectrum, spectrum + kSpectrumBins, [](float m) { return m == 0; }));
 
   ASSERT_TRUE(FSOUND_DSP_SetActive(FSOUND_DSP_GetFFTUnit(), true));
   spectrum = FSOUND_DSP_GetSpectrum();
-  EXPECT_EQ(std::max_element(spectrum, spectrum + kFSoundSpectrumBins) - spectrum, 5);
+  EXPECT_EQ(std::max_element(spectrum, spectrum + kSpectrumBins) - spectrum, 5);
   EXPECT_GT(spectrum[5], 0.9f);
 }
 

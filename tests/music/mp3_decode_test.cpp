@@ -36,9 +36,9 @@ TEST_P(DecodeSource, GivesTheSourceLengthAtTheMixingRateWithTheToneIntact) {
   EXPECT_GE(audio.frames, source.minFrames);
   EXPECT_LE(audio.frames, source.maxFrames);
 
-  float magnitudes[kSpectrumOutputBins];
+  float magnitudes[kSpectrumBins];
   SpectrumAtMs(audio.samples.data(), audio.frames, 44100, 500, false, magnitudes);
-  EXPECT_EQ(std::max_element(magnitudes, magnitudes + kSpectrumOutputBins) - magnitudes, 5);
+  EXPECT_EQ(std::max_element(magnitudes, magnitudes + kSpectrumBins) - magnitudes, 5);
   EXPECT_GT(magnitudes[5], 0.4f);
   if (source.tone.channels == 1) {  // doubled to both sides
     for (int64_t i = 0; i < audio.frames; ++i) {

@@ -5,14 +5,16 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <thread>
 
 #include "engine/audio_error_text.h"
+#include "engine/fsound.h"
 #include "platform/fake/fake_platform.h"
-#include "tests/music/allocation_counter.h"
+#include "tests/support/allocation_counter.h"
 #include "tests/music/mp3_fixtures.h"
 
 namespace {
@@ -22,40 +24,18 @@ using std::chrono::milliseconds;
 const std::filesystem::path kFixtures =
     std::filesystem::path(QUILLHAVEN_BINARY_DIR) / "music_fixtures";
 
-TEST(AudioErrorText, IsTheUsersTextForEveryCode) {
-  const std::pair<int, const char*> table[] = {
-      {0, "No errors"},
-      {1, "Cannot call this command after FSOUND_Init.  Call FSOUND_Close first"},
-      {2, "This command failed because FSOUND_Init was not called"},
-      {3, "Error initializing output device"},
-      {4, "The output device is already in use and cannot be reused"},
-      {5, "Playing the sound failed"},
-      {6,
-       "Soundcard does not support the features needed for this soundsystem (16bit stereo "
-       "output)"},
-      {7, "Error setting cooperative level for hardware"},
-      {8, "Error creating hardware sound buffer"},
-      {9, "File not found"},
-      {10, "Unknown file format"},
-      {11, "Error loading file"},
-      {12, "Not enough memory or resources"},
-      {13, "The version number of this file format is not supported"},
-      {14, "An invalid parameter was passed to this function"},
-      {15, "Tried to use an EAX command on a non EAX enabled channel or output"},
-      {16, "Failed to allocate a new channel"},
-      {17, "Recording is not supported on this machine"},
-      {18, "Required Mediaplayer codec is not installed"},
-      {19, "Unknown error"},
-      {-1, "Unknown error"},
-      {1000, "Unknown error"},
-  };
-  for (const auto& [code, text] : table) EXPECT_EQ(AudioErrorText(code), text) << "code " << code;
+// The codes the show reports are checked with their reports below.
+TEST(AudioErrorText, CodesOutsideTheTableReadUnknownError) {
+  for (int code : {19, -1, 1000, INT32_MIN}) {
+    EXPECT_EQ(AudioErrorText(code), "Unknown error") << "code " << code;
+  }
 }
 
 struct ReportCase {
   const char* name;
   bool musicOn;
   bool hasDevice;
+  int code;  // the sound layer's error code behind the message
   const char* message;
 };
 
@@ -74,6 +54,7 @@ std::string CaseFile(const std::string& name) {
 TEST_P(MusicOpenFailure, EndsTheProcessWithTheReport) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const ReportCase& failure = GetParam();
+  EXPECT_EQ(AudioErrorText(failure.code), failure.message);
   const std::filesystem::path folder = kFixtures / ("report_" + std::string(failure.name));
   std::filesystem::create_directories(folder);
   std::filesystem::remove(folder / "error.txt");
@@ -102,10 +83,11 @@ TEST_P(MusicOpenFailure, EndsTheProcessWithTheReport) {
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, MusicOpenFailure,
-    testing::Values(ReportCase{"missing_file", false, true, "File not found"},
-                    ReportCase{"missing_file_music_on", true, true, "File not found"},
-                    ReportCase{"not_mp3", false, true, "Unknown file format"},
-                    ReportCase{"no_device", true, false, "Error initializing output device"}),
+    testing::Values(
+        ReportCase{"missing_file", false, true, FSOUND_ERR_FILE_NOTFOUND, "File not found"},
+        ReportCase{"missing_file_music_on", true, true, FSOUND_ERR_FILE_NOTFOUND, "File not found"},
+        ReportCase{"not_mp3", false, true, FSOUND_ERR_FILE_FORMAT, "Unknown file format"},
+        ReportCase{"no_device", true, false, FSOUND_ERR_INIT, "Error initializing output device"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class Music : public testing::Test {

@@ -31,8 +31,7 @@ std::vector<int16_t> StereoSine(double hz, double left, double right, int frames
 }
 
 int Peak(const float* magnitudes) {
-  return static_cast<int>(std::max_element(magnitudes, magnitudes + kSpectrumOutputBins) -
-                          magnitudes);
+  return static_cast<int>(std::max_element(magnitudes, magnitudes + kSpectrumBins) - magnitudes);
 }
 
 // A tone whose frequency is the centre of bin k: k * 44100 / 1024 Hz.
@@ -52,13 +51,13 @@ class ToneSpectrum : public testing::TestWithParam<ToneCase> {};
 TEST_P(ToneSpectrum, PeaksInItsBinWithItsAmplitude) {
   const ToneCase& tone = GetParam();
   SpectrumAnalyser analyser;
-  float magnitudes[kSpectrumOutputBins];
+  float magnitudes[kSpectrumBins];
   analyser.AnalyseMono(Sine(tone.hz, tone.amplitude).data(), magnitudes);
   EXPECT_EQ(Peak(magnitudes), tone.bin);
   EXPECT_GE(magnitudes[tone.bin], tone.low);
   EXPECT_LE(magnitudes[tone.bin], tone.high);
   // The window keeps the tone in its neighbourhood.
-  for (int k = 0; k < kSpectrumOutputBins; ++k) {
+  for (int k = 0; k < kSpectrumBins; ++k) {
     if (std::abs(k - tone.bin) > 4) {
       EXPECT_LT(magnitudes[k], 0.01f) << "bin " << k;
     }
@@ -76,24 +75,24 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Spectrum, LoudContentIsClampedToOneAndSilenceIsZero) {
   SpectrumAnalyser analyser;
-  float magnitudes[kSpectrumOutputBins];
+  float magnitudes[kSpectrumBins];
   // A full-scale square wave: its fundamental is 4/pi of full scale.
   std::vector<float> square = Sine(BinCentre(8), 1.0);
   for (float& s : square) s = s >= 0 ? 1.0f : -1.0f;
   analyser.AnalyseMono(square.data(), magnitudes);
   EXPECT_EQ(magnitudes[8], 1.0f);
-  EXPECT_TRUE(std::all_of(magnitudes, magnitudes + kSpectrumOutputBins,
+  EXPECT_TRUE(std::all_of(magnitudes, magnitudes + kSpectrumBins,
                           [](float m) { return m >= 0.0f && m <= 1.0f; }));
 
   const std::vector<float> silence(kSpectrumWindow, 0.0f);
   analyser.AnalyseMono(silence.data(), magnitudes);
   EXPECT_TRUE(
-      std::all_of(magnitudes, magnitudes + kSpectrumOutputBins, [](float m) { return m == 0.0f; }));
+      std::all_of(magnitudes, magnitudes + kSpectrumBins, [](float m) { return m == 0.0f; }));
 }
 
 TEST(Spectrum, AnalysesTheMonoMixOfBothChannels) {
   SpectrumAnalyser analyser;
-  float magnitudes[kSpectrumOutputBins];
+  float magnitudes[kSpectrumBins];
   const int frames = 4096;
   analyser.AnalyseStereo(StereoSine(BinCentre(5), 1.0, 0.0, frames).data(), frames, 2048, false,
                          magnitudes);
@@ -106,7 +105,7 @@ TEST(Spectrum, AnalysesTheMonoMixOfBothChannels) {
 // 2048 frames hold exactly 20 periods of bin 10's tone, so a loop is seamless.
 TEST(Spectrum, WindowAtTheEndWrapsOnlyWhenLooping) {
   SpectrumAnalyser analyser;
-  float magnitudes[kSpectrumOutputBins];
+  float magnitudes[kSpectrumBins];
   const int frames = 2048;
   const std::vector<int16_t> stereo = StereoSine(BinCentre(10), 1.0, 1.0, frames);
   analyser.AnalyseStereo(stereo.data(), frames, frames, true, magnitudes);
@@ -126,7 +125,7 @@ TEST(Spectrum, AtMsLooksAtThatMillisecond) {
   std::vector<int16_t> stereo = StereoSine(215, 1.0, 1.0, 2 * kRate);
   const std::vector<int16_t> second = StereoSine(1000, 1.0, 1.0, kRate);
   std::copy(second.begin(), second.end(), stereo.begin() + 2 * kRate);
-  float magnitudes[kSpectrumOutputBins];
+  float magnitudes[kSpectrumBins];
   SpectrumAtMs(stereo.data(), 2 * kRate, kRate, 500, false, magnitudes);
   EXPECT_EQ(Peak(magnitudes), 5);
   SpectrumAtMs(stereo.data(), 2 * kRate, kRate, 1500, false, magnitudes);

@@ -9,8 +9,8 @@
 #include "platform/fake/recording_gl.h"
 #include "runtime/frame_loop.h"
 #include "runtime/show_clock.h"
-#include "runtime/show_state.h"
 #include "runtime/timeline.h"
+#include "show/show_state.h"
 
 namespace {
 
@@ -95,12 +95,10 @@ TEST_F(FrameLoopTest, EndsAfterTheFirstFrameAtOrPastTheEnd) {
 }
 
 TEST_F(FrameLoopTest, EscapeInTheFirstFrameStillCompletesIt) {
-  platform_.onPump = [] {
-    trace.push_back("pump");
-    Running = false;  // the window procedure handled Escape
-  };
+  platform_.quitAsked = true;  // the first pump meets Escape
   ScriptedClock clock({40, 56});
   RunFrameLoop(clock);
+  EXPECT_FALSE(Running);
   EXPECT_EQ(clock.frames(), 1);
   EXPECT_EQ(trace.back(), "afterswap@40");
   EXPECT_EQ(trace.size(), 8u);

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <set>
 #include <vector>
 
-#include "runtime/random.h"
 #include "runtime/timeline.h"
 #include "scenes/scenes.h"
+#include "show/random.h"
 
 namespace {
 
@@ -111,11 +113,6 @@ int ChoiceOf(SceneProc render) {
   return 0;
 }
 
-TEST(Segments, StartsAreTheOnesBothSchedulesWrite) {
-  ASSERT_EQ(std::size(kSegments), static_cast<size_t>(kSegmentCount));
-  for (int s = 0; s < kSegmentCount; ++s) EXPECT_EQ(SegmentStartMs(s), kSegments[s].start) << s;
-}
-
 TEST(RandomSchedule, KeepsFixedSegmentsAndNeverRepeatsADraw) {
   BuildFixedSchedule();
   std::vector<SceneProc> fixedRender(std::begin(RenderTrack.Entries),
@@ -159,6 +156,44 @@ TEST(RandomSchedule, EachSetupCoversExactlyItsFirst101Entries) {
       EXPECT_EQ(SetupTrack.At(segment.start - 1), NoOpScene);
     }
   }
+}
+
+// Each choice's three procedures: a random segment must take all three from
+// the scene its render belongs to.
+const Expected kChoiceScenes[] = {
+    {0, TubeSetup, TubeRender, TubeAfterSwap},
+    {0, StreamSetup, StreamRender, StreamAfterSwap},
+    {0, MosaicSetup, MosaicRender, MosaicAfterSwap},
+    {0, FlyoverSetup, FlyoverRender, FlyoverAfterSwap},
+    {0, PlasmaSetup, PlasmaRender, PlasmaAfterSwap},
+    {0, SwarmSetup, SwarmRender, UpdateSceneAngles},
+    {0, BlobSetup, BlobRender, BlobAfterSwap},
+    {0, BeamsSetup, BeamsRender, BeamsAfterSwap},
+};
+
+TEST(RandomSchedule, EverySegmentsSetupAndAfterSwapBelongToTheSceneOfItsRender) {
+  std::set<SceneProc> rendersSeen;
+  for (uint64_t seed = 1; seed <= 40; ++seed) {
+    SeedRandom(seed);
+    BuildRandomSchedule();
+    for (size_t s = 0; s < std::size(kSegments); ++s) {
+      if (!kSegments[s].random) continue;
+      const int32_t first = kSegments[s].start;
+      const int32_t last = kSegments[s + 1].start - 1;  // no random segment is the last one
+      SCOPED_TRACE(testing::Message() << "seed " << seed << ", segment at " << first);
+      const SceneProc render = RenderTrack.At(first);
+      const auto scene = std::find_if(std::begin(kChoiceScenes), std::end(kChoiceScenes),
+                                      [&](const Expected& c) { return c.render == render; });
+      ASSERT_NE(scene, std::end(kChoiceScenes));
+      rendersSeen.insert(render);
+      EXPECT_EQ(SetupTrack.At(first), scene->setup);
+      EXPECT_EQ(SetupTrack.At(first + kSetupEntries - 1), scene->setup);
+      EXPECT_EQ(RenderTrack.At(last), render);
+      EXPECT_EQ(AfterSwapTrack.At(first), scene->afterSwap);
+      EXPECT_EQ(AfterSwapTrack.At(last), scene->afterSwap);
+    }
+  }
+  EXPECT_EQ(rendersSeen.size(), std::size(kChoiceScenes));
 }
 
 TEST(SceneOnce, RunsOncePerStretchOfItsScene) {

@@ -18,14 +18,14 @@
 #include "engine/gl.h"
 #include "engine/light_volume.h"
 #include "platform/fake/recording_gl.h"
-#include "runtime/loading_screen.h"
-#include "runtime/random.h"
-#include "runtime/settings.h"
-#include "runtime/show_objects.h"
-#include "runtime/show_state.h"
 #include "runtime/timeline.h"
 #include "scenes/scene_common.h"
 #include "scenes/scenes.h"
+#include "scenes/sine_table.h"
+#include "show/random.h"
+#include "show/settings.h"
+#include "show/show_objects.h"
+#include "show/show_state.h"
 
 // Texture names of the test pictures, so a bound name tells which picture.
 enum TestTextureId : GLuint {
@@ -203,7 +203,7 @@ class SceneWorld : public ::testing::Test {
     ParticlesA = ParticleBuffer::Create(400);
     TexPaint = DynamicTexture::Create(256, 256, 4, false);
     TexCopy = DynamicTexture::Create(256, 256, 4, false);
-    MainLightVolume = LightVolume::Create(64, 8, 2, 30, 30, true);
+    MainLightVolume = LightVolume::Create(64, 8, 2, 30, 30, true, RandomInt);
     MainLightVolume->SetColor(0.6f, 0.3f, 0.0f, 1.0f);
     MainLightVolume->SetDirection(0.02f, 0.1f, 0.8f);
     MainLightVolume->UpdateStep();

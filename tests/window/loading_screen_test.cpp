@@ -13,7 +13,8 @@
 #include "hwl/hwl_encoder.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/fake/recording_gl.h"
-#include "runtime/settings.h"
+#include "scenes/sine_table.h"
+#include "show/settings.h"
 
 namespace {
 

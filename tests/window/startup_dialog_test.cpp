@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/settings.h"
+#include "show/settings.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "platform/fake/recording_gl.h"
 #include "runtime/loading_screen.h"
 #include "runtime/production.h"
-#include "runtime/settings.h"
+#include "show/settings.h"
 
 namespace {
 
@@ -93,7 +93,9 @@ TEST_F(StartupSequenceTest, LoadingShowsNineProgressFramesThenFreesTheLoadingPic
     }
   };
 
+  Running = false;
   LoadShow();
+  EXPECT_TRUE(Running) << "the window is open";
 
   ASSERT_GE(platform.events.size(), 1u);
   EXPECT_EQ(platform.events[0], "open 640x480x32 windowed");
@@ -119,6 +121,7 @@ TEST_F(StartupSequenceTest, LoadingShowsNineProgressFramesThenFreesTheLoadingPic
 
   UnloadShow();
   EXPECT_EQ(platform.events.back(), "close");
+  EXPECT_FALSE(Running);
 }
 
 std::string ReadFile(const char* name) {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/win32/win32_platform.h"
-#include "runtime/settings.h"
 #include "runtime/startup_dialog.h"
+#include "show/settings.h"
 
 namespace {
 

@@ -2,7 +2,6 @@
 // against the real window manager of the system the tests run on.
 #include <gtest/gtest.h>
 
-#include "engine/brdWinAPI.h"
 #include "platform/win32/win32_platform.h"
 
 namespace {
@@ -14,7 +13,6 @@ class Win32WindowTest : public ::testing::Test {
     // The class stays registered until the process ends; the next test
     // registers it again.
     UnregisterClassA("Brindle", GetModuleHandleA(nullptr));
-    Running = false;
   }
 
   WindowFailure OpenWindowed() {
@@ -36,7 +34,7 @@ class Win32WindowTest : public ::testing::Test {
 TEST_F(Win32WindowTest, WindowedOpenGivesAVisibleRunningWindowWithAGlContext) {
   ASSERT_EQ(OpenWindowed(), WindowFailure::None);
   const HWND window = MainWin32Window.window;
-  EXPECT_TRUE(Running);
+  EXPECT_EQ(platform_.PumpMessage(), PumpResult::Continue);
   EXPECT_TRUE(IsWindowVisible(window));
   EXPECT_NE(MainWin32Window.dc, nullptr);
   EXPECT_NE(MainWin32Window.context, nullptr);
@@ -71,7 +69,7 @@ struct ProcCase {
   const char* what;
   UINT message;
   WPARAM wParam;
-  bool runningAfter;
+  PumpResult nextPump;  // what the pump after the message reports
   bool windowAfter;
 };
 
@@ -85,35 +83,35 @@ TEST_P(WindowProcedure, AnswersAsItsTableSays) {
   if (c.message != WM_CLOSE) {
     EXPECT_EQ(result, 0);
   }
-  EXPECT_EQ(Running, c.runningAfter);
   EXPECT_EQ(IsWindow(window) != FALSE, c.windowAfter);
+  EXPECT_EQ(platform_.PumpMessage(), c.nextPump);
 }
 
-INSTANTIATE_TEST_SUITE_P(Messages, WindowProcedure,
-                         ::testing::Values(
-                             // Escape ends the show but the window stays for the last frame.
-                             ProcCase{"Escape", WM_KEYDOWN, VK_ESCAPE, false, true},
-                             ProcCase{"OtherKey", WM_KEYDOWN, 'A', true, true},
-                             ProcCase{"ScreenSaver", WM_SYSCOMMAND, SC_SCREENSAVE, true, true},
-                             ProcCase{"MonitorPower", WM_SYSCOMMAND, SC_MONITORPOWER, true, true},
-                             ProcCase{"Paint", WM_PAINT, 0, true, true},
-                             // The close button: the default handling destroys the window.
-                             ProcCase{"Close", WM_CLOSE, 0, false, false},
-                             ProcCase{"Destroy", WM_DESTROY, 0, false, true}),
-                         [](const auto& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(
+    Messages, WindowProcedure,
+    ::testing::Values(
+        // Escape ends the show but the window stays for the last frame.
+        ProcCase{"Escape", WM_KEYDOWN, VK_ESCAPE, PumpResult::Quit, true},
+        ProcCase{"OtherKey", WM_KEYDOWN, 'A', PumpResult::Continue, true},
+        ProcCase{"ScreenSaver", WM_SYSCOMMAND, SC_SCREENSAVE, PumpResult::Continue, true},
+        ProcCase{"MonitorPower", WM_SYSCOMMAND, SC_MONITORPOWER, PumpResult::Continue, true},
+        ProcCase{"Paint", WM_PAINT, 0, PumpResult::Continue, true},
+        // The close button: the default handling destroys the window.
+        ProcCase{"Close", WM_CLOSE, 0, PumpResult::Quit, false},
+        ProcCase{"Destroy", WM_DESTROY, 0, PumpResult::Quit, true}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(Win32WindowTest, PumpHandlesOneMessageAFrame) {
   ASSERT_EQ(OpenWindowed(), WindowFailure::None);
   DrainQueue();
   PostMessageA(MainWin32Window.window, WM_KEYDOWN, 'A', 0);
   PostMessageA(MainWin32Window.window, WM_KEYDOWN, VK_ESCAPE, 0);
-  platform_.PumpMessage();
-  EXPECT_TRUE(Running) << "the second message must wait for the next frame";
-  platform_.PumpMessage();
-  EXPECT_FALSE(Running);
+  EXPECT_EQ(platform_.PumpMessage(), PumpResult::Continue)
+      << "the second message must wait for the next frame";
+  EXPECT_EQ(platform_.PumpMessage(), PumpResult::Quit);
   // Escape posts WM_QUIT through WM_DESTROY; the pump dispatches it like any
-  // other message and the window is still there.
-  platform_.PumpMessage();
+  // other message, reports no second quit, and the window is still there.
+  EXPECT_EQ(platform_.PumpMessage(), PumpResult::Continue);
   EXPECT_TRUE(IsWindow(MainWin32Window.window));
 }
 

@@ -1,10 +1,10 @@
 // soundcheck: plays the soundtrack through the show's own spectrum code at
 // 60 frames per second, without a sound device, and tells per Timeline
-// segment what the beat machinery does with it: beats the background takes
-// (bin 5 above 0.95, re-armed below 0.5), overlay jumps (bin 21 above 0.1,
-// re-armed below 0.05), plasma scrambles (bin 5 at 1.0) and the greetings'
-// quiet frames (bin 5 below 0.1). With --require it fails unless every
-// section the music is meant to drive is driven.
+// segment what the beat machinery does with it: beats the background takes,
+// overlay jumps, plasma scrambles and the greetings' quiet frames, judged by
+// the show's own segments and levels (show/segments.h, scenes/beat_triggers.h).
+// With --require it fails unless every section the music is meant to drive is
+// driven.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -16,27 +16,23 @@
 #include "tools/common/arguments.h"
 #include "tools/common/files.h"
 #include "tools/common/mp3_status.h"
+#include "scenes/beat_triggers.h"
+#include "show/segments.h"
 
 namespace {
 
 constexpr int kRate = 44100;
 constexpr int kFps = 60;
-constexpr int32_t kShowEndMs = 155120;
 
-struct Segment {
-  int32_t start, end;
-  const char* scene;
-};
+// Indexed by SegmentScene.
+constexpr const char* kSceneNames[] = {"opening",   "tube",    "stream", "mosaic", "flyover",
+                                       "plasma",    "swarm",   "blob",   "beams",  "greetings",
+                                       "greetings", "credits", "credits"};
+static_assert(std::size(kSceneNames) == static_cast<size_t>(SegmentScene::Credits2) + 1);
 
-const Segment kSegments[] = {
-    {0, 20369, "opening"},           {20369, 25016, "tube"},        {25016, 27130, "swarm"},
-    {27130, 37260, "stream"},        {37260, 47408, "mosaic"},      {47408, 54175, "flyover"},
-    {54175, 64722, "swarm"},         {64722, 74448, "plasma"},      {74448, 81235, "tube"},
-    {81235, 93036, "blob"},          {93036, 94749, "swarm"},       {94749, 101492, "beams"},
-    {101492, 108230, "swarm"},       {108230, 115423, "flyover"},   {115423, 121813, "plasma"},
-    {121813, 130218, "greetings"},   {130218, 136132, "greetings"}, {136132, 146028, "credits"},
-    {146028, kShowEndMs, "credits"},
-};
+const char* SceneName(const ShowSegment& segment) {
+  return kSceneNames[static_cast<size_t>(segment.fixed)];
+}
 
 // The rise-and-fall detector the background and the overlays use.
 struct Trigger {
@@ -93,47 +89,49 @@ int Run(const std::vector<std::string>& words) {
   }
 
   SpectrumAnalyser analyser;
-  std::vector<float> spectrum(kSpectrumOutputBins);
-  Trigger beat{0.95f, 0.5f}, jump{0.1f, 0.05f};
-  std::vector<Counts> counts(std::size(kSegments));
+  std::vector<float> spectrum(kSpectrumBins);
+  Trigger beat{kBeatAbove, kBeatRearmBelow}, jump{kJumpAbove, kJumpRearmBelow};
+  std::vector<Counts> counts(std::size(kShowSegments));
   for (int frame = 0;; ++frame) {
     const int32_t ms = static_cast<int32_t>(static_cast<int64_t>(frame) * 1000 / kFps);
     if (ms >= kShowEndMs) break;
     const int64_t centre = static_cast<int64_t>(ms) * kRate / 1000;
     analyser.AnalyseStereo(audio.samples.data(), audio.frames, centre, true, spectrum.data());
     size_t s = 0;
-    while (ms >= kSegments[s].end) ++s;
+    while (ms >= kShowSegments[s].end) ++s;
     Counts& c = counts[s];
     ++c.frames;
-    const float bass = spectrum[5], ping = spectrum[21];
+    const float bass = spectrum[kBassBin], ping = spectrum[kHighBin];
     c.peak5 = std::max(c.peak5, bass);
     c.peak21 = std::max(c.peak21, ping);
-    // The background runs from 6849 to 121813 ms, the overlays whenever a
-    // scene switched them on; the detectors only count where they run.
-    if (ms >= 6849 && ms <= 121813 && beat.Step(bass)) ++c.beats;
+    // The background runs from kBeatFirstMs to kBeatLastMs, the overlays
+    // whenever a scene switched them on; the detectors only count where they run.
+    if (ms >= kBeatFirstMs && ms <= kBeatLastMs && beat.Step(bass)) ++c.beats;
     if (jump.Step(ping)) ++c.jumps;
-    if (bass >= 1.0f) ++c.scrambles;
-    if (bass < 0.1f) ++c.quiet;
+    if (bass >= kPlasmaScrambleLevel) ++c.scrambles;
+    if (bass < kGreetingsQuietBelow) ++c.quiet;
   }
 
   bool ok = true;
   std::printf("%-6s %-6s %-10s %6s %6s %6s %9s %6s %6s %6s\n", "start", "end", "scene", "frames",
               "beats", "jumps", "scrambles", "quiet", "peak5", "peak21");
-  for (size_t s = 0; s < std::size(kSegments); ++s) {
-    const Segment& segment = kSegments[s];
+  for (size_t s = 0; s < std::size(kShowSegments); ++s) {
+    const ShowSegment& segment = kShowSegments[s];
+    const char* scene = SceneName(segment);
+    const int32_t end = std::min(segment.end, kShowEndMs);  // what the show plays of it
     const Counts& c = counts[s];
     std::string missing;
     // Beat sections: where the background runs; overlay sections: from the
     // opening's second stage to the greetings, which switch the overlays off.
-    const bool beatSection = segment.end > 6849 && segment.start < 121813;
-    const bool overlaySection = segment.end > 8645 && segment.start < 121813;
+    const bool beatSection = end > kBeatFirstMs && segment.start < kBeatLastMs;
+    const bool overlaySection = end > kDirtJoinsMs && segment.start < kBeatLastMs;
     if (beatSection && c.beats == 0) missing += " no-beats";
     if (overlaySection && c.jumps == 0) missing += " no-jumps";
-    if (std::strcmp(segment.scene, "plasma") == 0 && c.scrambles == 0) missing += " no-scrambles";
-    if (std::strcmp(segment.scene, "greetings") == 0 && c.quiet == 0) missing += " no-quiet";
+    if (std::strcmp(scene, "plasma") == 0 && c.scrambles == 0) missing += " no-scrambles";
+    if (std::strcmp(scene, "greetings") == 0 && c.quiet == 0) missing += " no-quiet";
     if (!missing.empty()) ok = false;
-    std::printf("%-6d %-6d %-10s %6d %6d %6d %9d %6d %6.2f %6.2f%s\n", segment.start, segment.end,
-                segment.scene, c.frames, c.beats, c.jumps, c.scrambles, c.quiet, c.peak5, c.peak21,
+    std::printf("%-6d %-6d %-10s %6d %6d %6d %9d %6d %6.2f %6.2f%s\n", segment.start, end, scene,
+                c.frames, c.beats, c.jumps, c.scrambles, c.quiet, c.peak5, c.peak21,
                 missing.c_str());
   }
   if (require && !ok) throw tools::ToolError("the music does not drive every section");

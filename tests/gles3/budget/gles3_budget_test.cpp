@@ -12,8 +12,8 @@
 #include "platform/headless/headless_platform.h"
 #include "runtime/frame_loop.h"
 #include "runtime/production.h"
-#include "runtime/random.h"
-#include "runtime/settings.h"
+#include "show/random.h"
+#include "show/settings.h"
 #include "tools/capture/frame_clock.h"
 
 namespace {

@@ -19,8 +19,8 @@
 #include "engine/mp3_decode.h"
 #include "runtime/frame_loop.h"
 #include "runtime/production.h"
-#include "runtime/random.h"
-#include "runtime/settings.h"
+#include "show/random.h"
+#include "show/settings.h"
 #include "runtime/timeline.h"
 #include "tests/gles3/render/two_paths.h"
 #include "tools/capture/frame_clock.h"
@@ -42,9 +42,10 @@ struct Moment {
 // frame; the last segment ends with the show.
 std::vector<Moment> MomentsOfEverySegment() {
   std::vector<Moment> moments;
-  for (int s = 0; s < kSegmentCount; ++s) {
-    const int32_t start = SegmentStartMs(s);
-    const int32_t end = s + 1 < kSegmentCount ? SegmentStartMs(s + 1) : kShowEndMs;
+  const int count = static_cast<int>(std::size(kShowSegments));
+  for (int s = 0; s < count; ++s) {
+    const int32_t start = kShowSegments[s].start;
+    const int32_t end = s + 1 < count ? kShowSegments[s + 1].start : kShowEndMs;
     for (int quarter = 1; quarter <= 3; ++quarter) {
       moments.push_back({s, (start + (end - start) * quarter / 4) / 100 * 100});
     }

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "engine/fsound.h"
+#include "engine/spectrum.h"
 #include "platform/sdl/sdl_platform.h"
 #include "tests/music/mp3_fixtures.h"
 
@@ -59,7 +60,7 @@ TEST_F(SdlOutput, DummyDevicePullsAndThePositionFollowsIt) {
   EXPECT_GT(previous, 750);
   EXPECT_LT(previous, 1250);
   const float* spectrum = FSOUND_DSP_GetSpectrum();
-  EXPECT_EQ(std::max_element(spectrum, spectrum + kFSoundSpectrumBins) - spectrum, 5);
+  EXPECT_EQ(std::max_element(spectrum, spectrum + kSpectrumBins) - spectrum, 5);
   EXPECT_GT(spectrum[5], 0.9f);
 }
 

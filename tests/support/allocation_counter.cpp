@@ -1,4 +1,4 @@
-#include "tests/music/allocation_counter.h"
+#include "tests/support/allocation_counter.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -11,6 +11,10 @@ std::atomic<size_t> allocations{0};
 size_t AllocationCount() {
   return allocations.load();
 }
+
+// The counting allocator hands out malloc blocks, so its deletes free them;
+// the compiler cannot see that the two are paired.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
 void* operator new(size_t size) {
   allocations.fetch_add(1, std::memory_order_relaxed);

@@ -1,5 +1,5 @@
-#include "runtime/settings.h"
-#include "runtime/show_state.h"
+#include "show/settings.h"
+#include "show/show_state.h"
 
 ProductionSettingsRecord ProductionSettings = kDefaultSettings;
 

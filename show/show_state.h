@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-inline constexpr int kSpectrumBins = 512;
+#include "engine/spectrum.h"
 
 // Timeline millisecond of the current frame.
 extern int32_t CurrentMs;

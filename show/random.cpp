@@ -1,4 +1,4 @@
-#include "runtime/random.h"
+#include "show/random.h"
 
 namespace {
 

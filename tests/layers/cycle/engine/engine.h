@@ -1,0 +1,4 @@
+// Stands for an engine header that reaches up into the scenes.
+#pragma once
+
+#include "scenes/scene.h"

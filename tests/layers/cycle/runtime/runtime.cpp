@@ -1,0 +1,3 @@
+// Above both: takes part in no cycle.
+#include "engine/engine.h"
+#include "scenes/scene.h"

@@ -1,0 +1,4 @@
+// Stands for a scene, which may use the engine.
+#pragma once
+
+#include "engine/engine.h"
