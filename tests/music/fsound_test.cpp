@@ -185,7 +185,7 @@ TEST_F(SoundLayer, SpectrumIsCentredOnTheFrameHeard) {
   Pull(57330);
 
   SpectrumAnalyser analyser;
-  float expected[kSpectrumOutputBins];
+  float expected[kSpectrumBins];
   // Increasing, as the position never goes back: inside the tone, across its
   // end, past it.
   const std::pair<int64_t, bool> cases[] = {{8820, true}, {44100, false}, {57330, false}};
@@ -193,7 +193,7 @@ TEST_F(SoundLayer, SpectrumIsCentredOnTheFrameHeard) {
     fake_.heardFrames = heard;
     const float* spectrum = FSOUND_DSP_GetSpectrum();
     analyser.AnalyseStereo(audio.samples.data(), audio.frames, heard, false, expected);
-    for (int bin = 0; bin < kSpectrumOutputBins; ++bin) {
+    for (int bin = 0; bin < kSpectrumBins; ++bin) {
       ASSERT_EQ(spectrum[bin], expected[bin]) << "heard " << heard << ", bin " << bin;
     }
     EXPECT_EQ(spectrum[5] > 0.9f, toneHeard) << "heard " << heard;
