@@ -56,10 +56,14 @@ std::vector<Moment> MomentsOfEverySegment() {
 class StillReceiver final : public FrameReceiver {
  public:
   Picture* target = nullptr;
-  void ReceiveFrame(const uint8_t* rgb, int width, int height) override {
+  void ReceiveFrame(const uint8_t* bgrx, int width, int height) override {
     target->width = width;
     target->height = height;
-    target->rgb.assign(rgb, rgb + static_cast<size_t>(width) * height * 3);
+    const size_t count = static_cast<size_t>(width) * height;
+    target->rgb.resize(count * 3);
+    for (size_t i = 0; i < count; ++i) {
+      for (int c = 0; c < 3; ++c) target->rgb[3 * i + c] = bgrx[4 * i + 2 - c];
+    }
   }
 };
 
@@ -88,7 +92,9 @@ void DrawSchedule(HeadlessGl api, bool random, const DecodedAudio& soundtrack,
     platform.SetFrameReceiver(kept ? &receiver : nullptr);
     clock.SetTimeMs(ms);
     RunFrame(clock);
-    if (kept) keep(next++, still);
+    if (!kept) continue;
+    platform.SetFrameReceiver(nullptr);  // the read-back may still be in flight
+    keep(next++, still);
   }
   platform.SetFrameReceiver(nullptr);
   UnloadShow();
