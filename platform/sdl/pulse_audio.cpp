@@ -166,15 +166,15 @@ class PulseAudioDevice final : public AudioDevice {
   }
 
   bool ConnectStream() {
-    const pa_sample_spec spec{PA_SAMPLE_S16LE, static_cast<uint32_t>(rate_), 2};
-    stream_ = pa_stream_new(context_, "music", &spec, nullptr);
+    const pa_sample_spec format{PA_SAMPLE_S16LE, static_cast<uint32_t>(rate_), 2};
+    stream_ = pa_stream_new(context_, "music", &format, nullptr);
     if (!stream_) return false;
     pa_stream_set_state_callback(stream_, &PulseAudioDevice::SignalStream, this);
     pa_stream_set_write_callback(stream_, &PulseAudioDevice::Pull, this);
     pa_stream_set_underflow_callback(stream_, &PulseAudioDevice::Starved, this);
     pa_buffer_attr attributes;
     attributes.maxlength = static_cast<uint32_t>(-1);
-    attributes.tlength = static_cast<uint32_t>(pa_usec_to_bytes(kTargetLatencyUs, &spec));
+    attributes.tlength = static_cast<uint32_t>(pa_usec_to_bytes(kTargetLatencyUs, &format));
     attributes.prebuf = static_cast<uint32_t>(-1);
     attributes.minreq = static_cast<uint32_t>(-1);
     attributes.fragsize = static_cast<uint32_t>(-1);

@@ -7,14 +7,14 @@ namespace tools {
 namespace {
 
 const OptionSpec* FindLong(std::span<const OptionSpec> specs, std::string_view name) {
-  for (const OptionSpec& spec : specs)
-    if (spec.name == name) return &spec;
+  for (const OptionSpec& option : specs)
+    if (option.name == name) return &option;
   return nullptr;
 }
 
 const OptionSpec* FindLetter(std::span<const OptionSpec> specs, char letter) {
-  for (const OptionSpec& spec : specs)
-    if (spec.letter != 0 && spec.letter == letter) return &spec;
+  for (const OptionSpec& option : specs)
+    if (option.letter != 0 && option.letter == letter) return &option;
   return nullptr;
 }
 
@@ -39,32 +39,32 @@ Arguments ParseArguments(std::span<const std::string> words, std::span<const Opt
       operandsOnly = true;
       continue;
     }
-    const OptionSpec* spec = nullptr;
+    const OptionSpec* option = nullptr;
     std::string value;
     bool attached = false;  // the value came in the same word
     if (word.starts_with("--")) {
       const size_t equals = word.find('=');
-      spec = FindLong(specs, std::string_view(word).substr(0, equals));
-      if (spec && equals != std::string::npos) {
+      option = FindLong(specs, std::string_view(word).substr(0, equals));
+      if (option && equals != std::string::npos) {
         value = word.substr(equals + 1);
         attached = true;
       }
     } else {
-      spec = FindLetter(specs, word[1]);
-      if (spec && word.size() > 2) {
+      option = FindLetter(specs, word[1]);
+      if (option && word.size() > 2) {
         value = word.substr(2);
         attached = true;
       }
     }
-    if (!spec) throw UsageError("unknown option " + word);
-    if (!spec->takesValue && attached) {
-      throw UsageError(std::string(spec->name) + " takes no value");
+    if (!option) throw UsageError("unknown option " + word);
+    if (!option->takesValue && attached) {
+      throw UsageError(std::string(option->name) + " takes no value");
     }
-    if (spec->takesValue && !attached) {
-      if (i + 1 >= words.size()) throw UsageError(std::string(spec->name) + " needs a value");
+    if (option->takesValue && !attached) {
+      if (i + 1 >= words.size()) throw UsageError(std::string(option->name) + " needs a value");
       value = words[++i];
     }
-    arguments.options.push_back({spec->name, std::move(value)});
+    arguments.options.push_back({option->name, std::move(value)});
   }
   return arguments;
 }
