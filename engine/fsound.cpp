@@ -76,6 +76,7 @@ class PlayCursor {
 class Voice final : public AudioSource {
  public:
   void Render(int16_t* frames, int frameCount) override {
+    if (frameCount <= 0) return;  // an empty request may come without a buffer
     const int64_t now = NowNs();
     std::lock_guard lock(mutex_);
     rendered_ += frameCount;
