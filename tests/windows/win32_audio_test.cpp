@@ -44,8 +44,12 @@ TEST(WaveOutDevice, PullsWholeBuffersOnItsOwnThreadUntilDestroyed) {
 }
 
 // The device's own play position: never back, never ahead of what it took,
-// behind it by the queue, advancing in real time once the sound is heard.
+// behind it by the queue, and keeping pace with what the device consumes.
+// The pace is compared with what it took, not with the wall clock: an
+// emulated device on a busy machine plays slower than real time, and that
+// is the device's clock, which the show follows either way.
 TEST(WaveOutDevice, ReportsThePlayPositionBehindWhatItTook) {
+  constexpr int64_t kQueueFrames = 4 * 1024;  // what the device keeps queued
   Win32Platform platform(GetModuleHandleA(nullptr), SW_SHOWNORMAL);
   CountingSource source;
   auto device = platform.OpenAudioDevice(44100, source);
@@ -66,13 +70,13 @@ TEST(WaveOutDevice, ReportsThePlayPositionBehindWhatItTook) {
   watch(5000, true);
   if (HasFatalFailure()) return;
   ASSERT_GT(previous, 0) << "nothing heard in 5 s";
-  const DWORD start = GetTickCount();
   const int64_t first = previous, firstRendered = source.rendered.load();
   watch(1000, false);
   if (HasFatalFailure()) return;
-  const double seconds = (GetTickCount() - start) / 1000.0;
-  EXPECT_NEAR((previous - first) / 44100.0, seconds, 0.25 * seconds)
-      << "taken meanwhile: " << (source.rendered.load() - firstRendered) / 44100.0 << " s";
+  const int64_t heard = previous - first, taken = source.rendered.load() - firstRendered;
+  EXPECT_GT(heard, kQueueFrames) << "the position advances while the sound plays";
+  EXPECT_NEAR(static_cast<double>(heard), static_cast<double>(taken), kQueueFrames + 1024)
+      << "the position follows what the device consumed";
   EXPECT_GT(mostHeld, 1024) << "the queue holds more than one buffer ahead of the speaker";
 }
 
