@@ -186,11 +186,14 @@ int EncodeCommand(std::span<const std::string> words) {
                        std::to_string(picture.Height) + (colour ? " colour" : " grey") + ", " +
                        std::to_string(settings.levels) + " levels, bits " +
                        std::to_string(settings.bits[0]);
-  if (colour)
-    report += "," + std::to_string(settings.bits[1]) + "," + std::to_string(settings.bits[2]);
+  char figures[128];
+  if (colour) {
+    // Formatted rather than concatenated: GCC 12 warns falsely on `"," + to_string(...)`.
+    std::snprintf(figures, sizeof figures, ",%d,%d", settings.bits[1], settings.bits[2]);
+    report += figures;
+  }
   if (settings.zeroSmall) report += ", " + std::to_string(encoded.zeroed) + " coefficients zeroed";
   const double psnr = DecodedPsnr(encoded, colour);
-  char figures[128];
   std::snprintf(figures, sizeof figures, ": %zu bytes, %.3f bits per pixel, ", encoded.bytes.size(),
                 encoded.bytes.size() * 8 / pixels);
   report += figures;
