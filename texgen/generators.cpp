@@ -31,10 +31,11 @@ void setGrey(uint8_t* p, uint8_t v) {
   p[0] = p[1] = p[2] = v;
 }
 
-// Per-column and per-row cosine weights of a plasma cell, the same for every
-// cell of one grid, and sinePlasma's column terms: fixed working storage.
-std::array<float, MaxLayerSize> CellWeightX;
-std::array<float, MaxLayerSize> CellWeightY;
+// Per-column and per-row cosine weights of a plasma cell and their
+// complements, the same for every cell of one grid, and sinePlasma's column
+// terms: fixed working storage.
+std::array<float, MaxLayerSize> CellWeightX, CellComplementX;
+std::array<float, MaxLayerSize> CellWeightY, CellComplementY;
 std::array<long double, MaxLayerSize> ColumnTerm;
 
 // One cell of subPlasma. Inside a cell every write of a pixel uses the same
@@ -45,15 +46,21 @@ void cellWeights(int64_t step, float f) {
   const int64_t firstI = std::max<int64_t>(0, step - LayerWidth);
   const int64_t firstJ = std::max<int64_t>(0, step - LayerHeight);
   for (int64_t i = firstI; i < step; ++i) {
-    CellWeightX[i - firstI] = cosineWeight(float(static_cast<long double>(i) * f));
+    const float w = cosineWeight(float(static_cast<long double>(i) * f));
+    CellWeightX[i - firstI] = w;
+    CellComplementX[i - firstI] = complementWeight(w);
   }
   for (int64_t j = firstJ; j < step; ++j) {
-    CellWeightY[j - firstJ] = cosineWeight(float(static_cast<long double>(j) * f));
+    const float w = cosineWeight(float(static_cast<long double>(j) * f));
+    CellWeightY[j - firstJ] = w;
+    CellComplementY[j - firstJ] = complementWeight(w);
   }
 }
 
-// The weights come from cellWeights(step, f).
-void plasmaCell(int32_t target, int64_t gx, int64_t gy, int64_t step) {
+// The weights come from cellWeights(step, f). tiles: step divides both
+// sides, so no cell overlaps another and every pixel off the grid points is
+// still 0 from the fill.
+void plasmaCell(int32_t target, int64_t gx, int64_t gy, int64_t step, bool tiles) {
   auto corner = [&](int64_t x, int64_t y) {
     const uint8_t* p = pixelAt(target, int32_t(x & LayerMaskX), int32_t(y & LayerMaskY));
     return Rgb{p[0], p[1], p[2]};
@@ -62,15 +69,22 @@ void plasmaCell(int32_t target, int64_t gx, int64_t gy, int64_t step) {
   const Rgb c10 = corner(gx + step, gy);
   const Rgb c01 = corner(gx, gy + step);
   const Rgb c11 = corner(gx + step, gy + step);
+  // Four black corners blend to 0 under weights in 0..1, which the fill
+  // has written already.
+  constexpr Rgb black{0, 0, 0};
+  if (tiles && c00 == black && c10 == black && c01 == black && c11 == black) return;
   const int64_t firstI = std::max<int64_t>(0, step - LayerWidth);
   const int64_t firstJ = std::max<int64_t>(0, step - LayerHeight);
   for (int64_t j = firstJ; j < step; ++j) {
+    const float wy = CellWeightY[j - firstJ], uy = CellComplementY[j - firstJ];
+    uint8_t* row = pixelAt(target, 0, int32_t((gy + j) & LayerMaskY));
     for (int64_t i = firstI; i < step; ++i) {
       // cosineInterpolate(c00, c10, c01, c11, i * f, j * f) with the weights
       // taken from the tables above.
       const Rgb c =
-          cosineBlend(c00, c10, c01, c11, CellWeightX[i - firstI], CellWeightY[j - firstJ]);
-      uint8_t* p = pixelAt(target, int32_t((gx + i) & LayerMaskX), int32_t((gy + j) & LayerMaskY));
+          blendCorners(c00, c10, c01, c11,
+                       cornerWeights(CellWeightX[i - firstI], CellComplementX[i - firstI], wy, uy));
+      uint8_t* p = row + 3 * ((gx + i) & LayerMaskX);
       p[0] = c.r;
       p[1] = c.g;
       p[2] = c.b;
@@ -100,8 +114,9 @@ void subPlasma(int32_t target, int32_t step, int32_t seed, int32_t amplitude, bo
   }
   if (step <= 1) return;
   cellWeights(step, float(1.0L / step));
+  const bool tiles = LayerWidth % step == 0 && LayerHeight % step == 0;
   for (int64_t gy = 0; gy < LayerHeight; gy += step) {
-    for (int64_t gx = 0; gx < LayerWidth; gx += step) plasmaCell(target, gx, gy, step);
+    for (int64_t gx = 0; gx < LayerWidth; gx += step) plasmaCell(target, gx, gy, step, tiles);
   }
 }
 
