@@ -148,20 +148,39 @@ float fastSqrt(float x) {
   return std::bit_cast<float>(uint32_t(shifted) + 0x3F800000u);
 }
 
+namespace {
+
+// Trunc of an extended value below 2^52 in magnitude. A direct conversion
+// switches the x87 rounding mode twice per value, which costs more than the
+// arithmetic around it; the double nearest to v truncates to Trunc(v) or to
+// one beside it, and an exact comparison settles which.
+int64_t truncSmall(long double v) {
+  int64_t n = int64_t(double(v));
+  if (v >= 0 ? n > v : n < v) n += v >= 0 ? -1 : 1;
+  return n;
+}
+
+bool isSmall(long double v) {
+  return v > -0x1p52L && v < 0x1p52L;
+}
+
+}  // namespace
+
 uint8_t clampToByte(long double v) {
   if (v < 0) return 0;
   if (v > 255) return 255;
   if (!(v <= 255)) return 0;  // NaN
-  return uint8_t(v);
+  return uint8_t(truncSmall(v));
 }
 
 int32_t truncToInt32(long double v) {
   if (!(v > -2147483649.0L && v < 2147483648.0L)) return INT32_MIN;
-  return int32_t(v);
+  return int32_t(truncSmall(v));
 }
 
 uint8_t wrapToByte(long double v) {
   if (!(v > -9223372036854775808.0L && v < 9223372036854775808.0L)) return 0;
+  if (isSmall(v)) return uint8_t(uint64_t(truncSmall(v)));
   return uint8_t(static_cast<uint64_t>(static_cast<int64_t>(v)));
 }
 
