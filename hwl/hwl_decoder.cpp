@@ -184,11 +184,20 @@ inline void PlainPair(double lo, double d, double& upper, double& lower) {
   lower = static_cast<double>((static_cast<long double>(lo) - d) * k);
 }
 
+// Plain synthesis of a whole line of pairs, with no test in the loop: the
+// x87 arithmetic then reads and writes memory directly instead of passing
+// every value through the SSE registers.
+void PlainLine(const double* lo, const double* d, double* upper, double* lower, ptrdiff_t step,
+               int count) {
+  for (int j = 0; j < count; ++j) PlainPair(lo[j], d[j], upper[j * step], lower[j * step]);
+}
+
 // An interior pair whose detail is 0, smoothed by the rule written out at
-// InverseWavelet (hwl_decoder.h). lo and d point at the pair's own low value
-// and detail; neighbours are step apart. lo[-2 step] is read only when the
-// pair is not the second of its line, lo[2 step] only when it is not the last
-// but one.
+// InverseWavelet (hwl_decoder.h). Its plain synthesis, lo k twice, is
+// already stored; only the outputs that blend are overwritten. lo and d
+// point at the pair's own low value and detail; neighbours are step apart.
+// lo[-2 step] is read only when the pair is not the second of its line,
+// lo[2 step] only when it is not the last but one.
 inline void SmoothPair(const double* lo, const double* d, ptrdiff_t step, bool second,
                        bool lastButOne, double& upper, double& lower) {
   const long double k = kHwlHaarK;
@@ -197,17 +206,14 @@ inline void SmoothPair(const double* lo, const double* d, ptrdiff_t step, bool s
   const double after = lo[step];
   if (d[-step] == 0 && l != after && (lastButOne || after != lo[2 * step]))
     upper = static_cast<double>((l * 0.8L + before * 0.2L) * k);
-  else
-    upper = static_cast<double>(l * k);
   if (d[step] == 0 && l != before && (second || before != lo[-2 * step]))
     lower = static_cast<double>((l * 0.8L + after * 0.2L) * k);
-  else
-    lower = static_cast<double>(l * k);
 }
 
-// temp: stride x rows doubles shared by all passes of one call. The first
-// and last pair of a line are always plain; only interior pairs test their
-// detail.
+// temp: stride x rows doubles shared by all passes of one call. Every pair
+// is first synthesised plainly, then the interior pairs whose detail is 0
+// are smoothed over it: with d = 0 the plain outputs are the unsmoothed
+// lo k of the rule.
 void InversePass(double* source, double* destination, int w, int h, int stride, int levels,
                  double* temp) {
   if (levels > 0) InversePass(source, source, w / 2, h / 2, stride, levels - 1, temp);
@@ -220,15 +226,10 @@ void InversePass(double* source, double* destination, int w, int h, int stride, 
     const double* d = lo + ptrdiff_t{hh} * stride;
     double* upper = temp + ptrdiff_t{2 * j} * stride;
     double* lower = upper + stride;
-    if (j == 0 || j == hh - 1) {
-      for (int x = 0; x < w; ++x) PlainPair(lo[x], d[x], upper[x], lower[x]);
-      continue;
-    }
+    PlainLine(lo, d, upper, lower, 1, w);
+    if (j == 0 || j == hh - 1) continue;
     for (int x = 0; x < w; ++x) {
-      if (d[x] != 0)
-        PlainPair(lo[x], d[x], upper[x], lower[x]);
-      else
-        SmoothPair(lo + x, d + x, stride, j == 1, j == hh - 2, upper[x], lower[x]);
+      if (d[x] == 0) SmoothPair(lo + x, d + x, stride, j == 1, j == hh - 2, upper[x], lower[x]);
     }
   }
   // Horizontal: temp -> destination. temp is not read again, so destination
@@ -237,14 +238,10 @@ void InversePass(double* source, double* destination, int w, int h, int stride, 
     const double* lo = temp + ptrdiff_t{y} * stride;
     const double* d = lo + hw;
     double* out = destination + ptrdiff_t{y} * stride;
-    PlainPair(lo[0], d[0], out[0], out[1]);
+    PlainLine(lo, d, out, out + 1, 2, hw);
     for (int j = 1; j < hw - 1; ++j) {
-      if (d[j] != 0)
-        PlainPair(lo[j], d[j], out[2 * j], out[2 * j + 1]);
-      else
-        SmoothPair(lo + j, d + j, 1, j == 1, j == hw - 2, out[2 * j], out[2 * j + 1]);
+      if (d[j] == 0) SmoothPair(lo + j, d + j, 1, j == 1, j == hw - 2, out[2 * j], out[2 * j + 1]);
     }
-    if (hw > 1) PlainPair(lo[hw - 1], d[hw - 1], out[2 * hw - 2], out[2 * hw - 1]);
   }
 }
 
