@@ -245,26 +245,30 @@ void InversePass(double* source, double* destination, int w, int h, int stride, 
   }
 }
 
-struct RgbSample {
-  double r, g, b;
-};
-
-// R and B are rounded to double before G uses them.
-inline RgbSample YuvToRgb(double y, double u, double v) {
-  const double r = static_cast<double>(v * 1.140251L + y);
-  const double b = static_cast<double>(u * 2.028398L + y);
-  return {r, static_cast<double>((y - r * 0.3L - b * 0.11L) * 1.694915L), b};
+// R, G, B of count elements. R and B are rounded to double before G uses
+// them, so G reads them back from r and b. Each loop only moves values
+// between memory and the x87 stack, which keeps them out of the SSE
+// registers and off the stack in between.
+void YuvToRgbLine(const double* y, const double* u, const double* v, double* r, double* g,
+                  double* b, size_t count) {
+  for (size_t n = 0; n < count; ++n) {
+    r[n] = static_cast<double>(v[n] * 1.140251L + y[n]);
+    b[n] = static_cast<double>(u[n] * 2.028398L + y[n]);
+  }
+  for (size_t n = 0; n < count; ++n)
+    g[n] = static_cast<double>((y[n] - r[n] * 0.3L - b[n] * 0.11L) * 1.694915L);
 }
 
-// The colour conversion and the store in one sweep, without R, G, B planes.
+// The colour conversion and the store in one sweep of short stretches,
+// without R, G, B planes.
 void StoreYuvAsBgr(const double* y, const double* u, const double* v, uint8_t* pixels,
                    size_t count) {
-  for (size_t n = 0; n < count; ++n) {
-    const RgbSample rgb = YuvToRgb(y[n], u[n], v[n]);
-    pixels[4 * n + 0] = StoreSample(rgb.b);
-    pixels[4 * n + 1] = StoreSample(rgb.g);
-    pixels[4 * n + 2] = StoreSample(rgb.r);
-    pixels[4 * n + 3] = 0;
+  constexpr size_t kStretch = 512;
+  double r[kStretch], g[kStretch], b[kStretch];
+  for (size_t start = 0; start < count; start += kStretch) {
+    const size_t n = std::min(kStretch, count - start);
+    YuvToRgbLine(y + start, u + start, v + start, r, g, b, n);
+    StoreBgr(r, g, b, pixels + 4 * start, int(n), 1);
   }
 }
 
@@ -384,12 +388,7 @@ void YuvToRgbPlanes(double* y, double* u, double* v, double* r, double* g, doubl
   InverseWavelet(y, ty, w, h, stride, rows, levels);
   InverseWavelet(u, tu, w, h, stride, rows, levels);
   InverseWavelet(v, tv, w, h, stride, rows, levels);
-  for (size_t n = 0; n < count; ++n) {
-    const RgbSample rgb = YuvToRgb(ty[n], tu[n], tv[n]);
-    r[n] = rgb.r;
-    g[n] = rgb.g;
-    b[n] = rgb.b;
-  }
+  YuvToRgbLine(ty, tu, tv, r, g, b, count);
 }
 
 uint8_t StoreSample(double value) {
