@@ -37,6 +37,8 @@ void setGrey(uint8_t* p, uint8_t v) {
 std::array<float, MaxLayerSize> CellWeightX, CellComplementX;
 std::array<float, MaxLayerSize> CellWeightY, CellComplementY;
 std::array<long double, MaxLayerSize> ColumnTerm;
+// blobsLayer's running sums of one row, per channel.
+std::array<std::array<float, MaxLayerSize>, 3> BlobSums;
 
 // One cell of subPlasma. Inside a cell every write of a pixel uses the same
 // four corners, so only the last write of each pixel matters: the last
@@ -239,26 +241,32 @@ void blobsLayer(int32_t target, int32_t seed, int32_t count, bool coloured) {
   const float k =
       float(1.0L / (static_cast<long double>(int64_t(LayerWidth) * LayerHeight) * 0.333333L));
   const int channels = coloured ? 3 : 1;
+  // Blob by blob along a whole row: each pixel still sums its blobs in
+  // order, but neighbouring pixels no longer wait on each other's roundings.
   for (int32_t y = 0; y < LayerHeight; ++y) {
-    uint8_t* p = pixelAt(target, 0, y);
-    for (int32_t x = 0; x < LayerWidth; ++x, p += 3) {
-      float sum[3] = {0, 0, 0};
-      for (int32_t n = 0; n < count; ++n) {
-        const int64_t dx = blobs[n].x - x;
-        const int64_t dy = blobs[n].y - y;
+    for (int ch = 0; ch < channels; ++ch) std::fill_n(BlobSums[ch].begin(), LayerWidth, 0.0f);
+    for (int32_t n = 0; n < count; ++n) {
+      const Blob& blob = blobs[n];
+      const int64_t dy = blob.y - y;
+      for (int32_t x = 0; x < LayerWidth; ++x) {
+        const int64_t dx = blob.x - x;
         const float d = float(static_cast<long double>(dx * dx + dy * dy) * k);
         const float d2 = d * d;
         const float f = float(static_cast<long double>(d2) * -0.444444L * d +
                               static_cast<long double>(d2) * 1.888888L -
                               static_cast<long double>(d) * 2.444444L + 1.0L);
         for (int ch = 0; ch < channels; ++ch) {
-          sum[ch] = float(sum[ch] + static_cast<long double>(f) * blobs[n].weight[ch]);
+          float& sum = BlobSums[ch][x];
+          sum = float(sum + static_cast<long double>(f) * blob.weight[ch]);
         }
       }
-      p[0] = clampToByte(sum[0]);
+    }
+    uint8_t* p = pixelAt(target, 0, y);
+    for (int32_t x = 0; x < LayerWidth; ++x, p += 3) {
+      p[0] = clampToByte(BlobSums[0][x]);
       if (coloured) {
-        p[1] = clampToByte(sum[1]);
-        p[2] = clampToByte(sum[2]);
+        p[1] = clampToByte(BlobSums[1][x]);
+        p[2] = clampToByte(BlobSums[2][x]);
       } else {
         p[1] = p[2] = p[0];
       }
