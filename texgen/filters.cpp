@@ -12,6 +12,7 @@
 // single (float) where their values are declared float, with long double in
 // between.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdlib>
@@ -112,13 +113,26 @@ void edgeVLayer(int32_t source, int32_t target) {
             [](const int* n) { return clamp255(2 * std::abs(leftColumn(n) - rightColumn(n))); });
 }
 
+// min(intSqrt(n), 255) for every n below 2^16. From 2^16 on intSqrt gives
+// at least floor(sqrt(n)) >= 256, so the byte is 255 there.
+const std::array<uint8_t, 65536>& embossLengths() {
+  static const std::array<uint8_t, 65536> lengths = [] {
+    std::array<uint8_t, 65536> table;
+    for (uint32_t n = 0; n < table.size(); ++n)
+      table[n] = uint8_t(std::min<uint32_t>(intSqrt(n), 255));
+    return table;
+  }();
+  return lengths;
+}
+
 // The 128 bias makes a flat area grey intSqrt(2 * 128^2) = 181.
 void embossLayer(int32_t source, int32_t target) {
-  filter3x3(source, target, [](const int* n) {
+  const std::array<uint8_t, 65536>& lengths = embossLengths();
+  filter3x3(source, target, [&lengths](const int* n) {
     const int gx = 128 + (n[2] + n[5] + n[8]) - (n[0] + n[3] + n[6]);
     const int gy = 128 + (n[6] + n[7] + n[8]) - (n[0] + n[1] + n[2]);
-    const uint32_t length = intSqrt(uint32_t(gx * gx + gy * gy));
-    return uint8_t(std::min<uint32_t>(length, 255));
+    const uint32_t squared = uint32_t(gx * gx + gy * gy);
+    return squared < lengths.size() ? lengths[squared] : uint8_t(255);
   });
 }
 

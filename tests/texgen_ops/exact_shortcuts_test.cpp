@@ -65,5 +65,13 @@ TEST(ExactShortcuts, SingleOverloadsMatchTheExtendedOnes) {
   }
 }
 
+// embossLayer takes intSqrt from a table below 2^16 and 255 above: right
+// only if intSqrt never falls below 256 there, over every length its
+// differences can reach (each lies in 128 - 765 .. 128 + 765).
+TEST(ExactShortcuts, IntSqrtStaysAbove255FromTwoToTheSixteen) {
+  const uint32_t largest = 2 * (128 + 765) * (128 + 765);
+  for (uint32_t n = 65536; n <= largest; ++n) ASSERT_GE(intSqrt(n), 256u) << n;
+}
+
 }  // namespace
 }  // namespace texgen
