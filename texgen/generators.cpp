@@ -3,6 +3,7 @@
 // them is long double.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -275,18 +276,62 @@ void blobsLayer(int32_t target, int32_t seed, int32_t count, bool coloured) {
 }
 
 namespace {
+
+// The orbit as one word, to see it come back to a point it visited.
+uint64_t orbitPoint(float zr, float zi) {
+  return uint64_t(std::bit_cast<uint32_t>(zr)) << 32 | std::bit_cast<uint32_t>(zi);
+}
+
 // Escape count of c = (cr, ci): the orbit starts at c, 0..255.
+//
+// The escape test: the single sum of zr2 and zi2 is the exact sum rounded,
+// so it lies on the same side of the bailout as the extended sum unless it
+// equals it. The next point: 2 zr zi and zr2 - zi2 are exact or nearly so
+// in double; each coordinate's double lies within 2^-50 of the extended
+// value, relative to the result when it rounds once and to its operands'
+// magnitudes otherwise, and the single both round to decides
+// (singleWhereSure), else the extended formula does.
+//
+// The orbit of singles is deterministic: once it returns to a point it
+// visited, every point ahead was tested already and none escaped, so the
+// count is 255. Brent's scheme keeps the point of the last power of two.
 int32_t escapeCount(float cr, float ci, float bailout) {
   float zr = cr, zi = ci;
+  uint64_t saved = orbitPoint(zr, zi);
+  int32_t nextSave = 1;
   for (int32_t i = 0; i < 256; ++i) {
     const float zr2 = zr * zr;
     const float zi2 = zi * zi;
-    if (static_cast<long double>(zr2) + zi2 > bailout) return i;
-    zi = float(static_cast<long double>(zr) * 2.0L * zi + ci);  // uses the old zr
-    zr = float(static_cast<long double>(zr2) - zi2 + cr);
+    const float sum = zr2 + zi2;
+    if (sum > bailout || (sum == bailout && static_cast<long double>(zr2) + zi2 > bailout))
+      return i;
+    const double nextI = double(zr) * 2.0 * zi + ci;
+    const float newZi = singleWhereSure(nextI, std::fabs(nextI) * 0x1p-50, [&] {
+      return float(static_cast<long double>(zr) * 2.0L * zi + ci);  // uses the old zr
+    });
+    // zr2 - zi2 is exact in double when the two lie within 2^28 of each
+    // other (their bits then span at most 53 places); the sum then rounds
+    // once, like a single operation. Otherwise both roundings count.
+    const double nextR = (double(zr2) - zi2) + cr;
+    const float larger = std::max(std::fabs(zr2), std::fabs(zi2));
+    const float smaller = std::min(std::fabs(zr2), std::fabs(zi2));
+    const bool exactDifference = smaller == 0 || double(larger) <= double(smaller) * 0x1p28;
+    const double boundR = exactDifference
+                              ? std::fabs(nextR) * 0x1p-50
+                              : (std::fabs(zr2) + std::fabs(zi2) + std::fabs(cr)) * 0x1p-50;
+    zr = singleWhereSure(nextR, boundR,
+                         [&] { return float(static_cast<long double>(zr2) - zi2 + cr); });
+    zi = newZi;
+    const uint64_t point = orbitPoint(zr, zi);
+    if (point == saved) return 255;
+    if (i + 1 == nextSave) {
+      saved = point;
+      nextSave *= 2;
+    }
   }
   return 255;
 }
+
 }  // namespace
 
 void mandelBrot(int32_t target, float left, float width, float top, float height, float bailout) {
