@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "texgen/operations.h"
 #include "texgen/texgen.h"
 
 namespace texgen {
@@ -71,6 +72,42 @@ TEST(ExactShortcuts, SingleOverloadsMatchTheExtendedOnes) {
 TEST(ExactShortcuts, IntSqrtStaysAbove255FromTwoToTheSixteen) {
   const uint32_t largest = 2 * (128 + 765) * (128 + 765);
   for (uint32_t n = 65536; n <= largest; ++n) ASSERT_GE(intSqrt(n), 256u) << n;
+}
+
+// mandelBrot against the escape count written out in extended precision,
+// pixel by pixel: the whole set, the boundary of the main cardioid, and a
+// deep zoom where orbits run long before they settle or escape.
+TEST(ExactShortcuts, MandelbrotCountsMatchTheExtendedIteration) {
+  auto reference = [](float cr, float ci) {
+    float zr = cr, zi = ci;
+    for (int i = 0; i < 256; ++i) {
+      const float zr2 = zr * zr, zi2 = zi * zi;
+      if (static_cast<long double>(zr2) + zi2 > 16.0f) return i;
+      const float next = float(static_cast<long double>(zr) * 2.0L * zi + ci);
+      zr = float(static_cast<long double>(zr2) - zi2 + cr);
+      zi = next;
+    }
+    return 255;
+  };
+  const struct {
+    float left, width, top, height;
+  } windows[] = {{-2.0f, 3.0f, -1.5f, 3.0f},
+                 {-0.80f, 0.1f, 0.05f, 0.1f},
+                 {-0.1592f, 0.0004f, 1.0330f, 0.0004f}};
+  ASSERT_TRUE(initLayers(64, 64));
+  for (const auto& w : windows) {
+    SCOPED_TRACE(w.left);
+    mandelBrot(4, w.left, w.width, w.top, w.height, 16.0f);
+    const float dx = float(static_cast<long double>(w.width) / 64);
+    const float dy = float(static_cast<long double>(w.height) / 64);
+    float ci = w.top;
+    for (int y = 0; y < 64; ++y, ci = ci + dy) {
+      float cr = w.left;
+      for (int x = 0; x < 64; ++x, cr = cr + dx)
+        ASSERT_EQ(pixelAt(4, x, y)[0], reference(cr, ci)) << x << "," << y;
+    }
+  }
+  freeLayers();
 }
 
 }  // namespace
