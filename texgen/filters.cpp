@@ -39,29 +39,33 @@ std::size_t rowBytes() {
 }
 
 // Runs f on the 3 x 3 neighbourhood of every pixel and channel of the copy.
-// n[(dy + 1) * 3 + (dx + 1)] is N(dx, dy); f returns the target byte.
+// n[(dy + 1) * 3 + (dx + 1)] is N(dx, dy); f returns the target byte. Only
+// the first and last column wrap; the columns between read their
+// neighbours 3 bytes either side without masking.
 template <class F>
 void filter3x3(int32_t source, int32_t target, F f) {
   const uint8_t* s = copyToScratch(source, target);
   if (s == nullptr) return;
   uint8_t* out = layerData(target);
   const std::size_t stride = rowBytes();
+  const std::size_t last = std::size_t(LayerMaskX) * 3;
   for (int32_t y = 0; y < LayerHeight; ++y) {
     const uint8_t* rows[3] = {s + std::size_t((y - 1) & LayerMaskY) * stride,
                               s + std::size_t(y) * stride,
                               s + std::size_t((y + 1) & LayerMaskY) * stride};
     uint8_t* dst = out + std::size_t(y) * stride;
-    for (int32_t x = 0; x < LayerWidth; ++x) {
-      const std::size_t cols[3] = {std::size_t((x - 1) & LayerMaskX) * 3, std::size_t(x) * 3,
-                                   std::size_t((x + 1) & LayerMaskX) * 3};
+    // Byte offsets of the left neighbour, the pixel and the right neighbour.
+    auto pixel = [&](std::size_t left, std::size_t here, std::size_t right) {
       for (int c = 0; c < 3; ++c) {
-        int n[9];
-        for (int j = 0; j < 3; ++j) {
-          for (int i = 0; i < 3; ++i) n[j * 3 + i] = rows[j][cols[i] + c];
-        }
-        dst[std::size_t(x) * 3 + c] = f(n);
+        const int n[9] = {rows[0][left + c], rows[0][here + c], rows[0][right + c],
+                          rows[1][left + c], rows[1][here + c], rows[1][right + c],
+                          rows[2][left + c], rows[2][here + c], rows[2][right + c]};
+        dst[here + c] = f(n);
       }
-    }
+    };
+    pixel(last, 0, 3);  // layers are at least 2 wide
+    for (std::size_t here = 3; here < last; here += 3) pixel(here - 3, here, here + 3);
+    pixel(last - 3, last, 0);
   }
 }
 
