@@ -1,5 +1,6 @@
 // The numeric helpers every operation shares: cosine interpolation and
 // sampling, HSV conversion, square roots and the byte stores.
+#include <array>
 #include <bit>
 #include <cmath>
 
@@ -7,7 +8,9 @@
 
 namespace texgen {
 
-float cosineWeight(float f) {
+namespace {
+
+float computeCosineWeight(float f) {
   // (1 - cos a) / 2 = sin^2(a / 2): in double it lies within 2^-50 of the
   // exact value, relatively; the extended formula lies within 2^-63 of it,
   // absolutely. f x pi is exact in both (24 x 24 bits).
@@ -17,6 +20,25 @@ float cosineWeight(float f) {
   return singleWhereSure(w, w * 0x1p-48 + 0x1p-61, [f] {
     return float((1.0L - std::cos(static_cast<long double>(f) * SinglePi)) * 0.5L);
   });
+}
+
+// Weights already computed, by the bits of their fraction: samplers that
+// shift whole rows or columns meet the same few fractions again and again.
+// Every entry starts as the weight of 0, which is 0. Single-threaded like
+// the rest of the generator.
+struct WeightMemo {
+  uint32_t key = 0;
+  float weight = 0;
+};
+std::array<WeightMemo, 4096> CosineWeights;
+
+}  // namespace
+
+float cosineWeight(float f) {
+  const uint32_t key = std::bit_cast<uint32_t>(f);
+  WeightMemo& memo = CosineWeights[(key * 2654435761u) >> 20];
+  if (memo.key != key) memo = {key, computeCosineWeight(f)};
+  return memo.weight;
 }
 
 uint8_t blendChannelExtended(uint8_t a, uint8_t b, uint8_t c, uint8_t d, const CornerWeights& w,
