@@ -15,6 +15,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -167,6 +168,34 @@ void dilateLayer(int32_t source, int32_t target) {
   filter3x3(source, target, [](const int* n) { return uint8_t(*std::max_element(n, n + 9)); });
 }
 
+namespace {
+
+// The direction byte of a gradient (gx != 0).
+uint8_t gradientDirection(int gx, int gy) {
+  // The quotient in double is off by 2^-53 relatively and atan adds less
+  // than 2^-52; the single decides unless a rounding tie lies that close.
+  const double d = std::atan(double(gy) / gx);
+  const float a = singleWhereSure(d, std::fabs(d) * 0x1p-49, [gx, gy] {
+    return float(std::atan(static_cast<long double>(gy) / gx));
+  });
+  const long double scaled = static_cast<long double>(a) * SculptureScale;
+  return wrapToByte(gx > 0 ? scaled + 127.5L : scaled);
+}
+
+// Directions already worked out, for gradients whose sides both lie within
+// +-127 (smooth layers repeat the same few over and over); kUnknown marks a
+// gradient not met yet. The table lives for the process: a direction is a
+// function of the gradient alone. Single-threaded like the rest of the
+// generator.
+constexpr uint16_t kUnknown = 0xFFFF;
+std::array<uint16_t, 256 * 256> Directions = [] {
+  std::array<uint16_t, 256 * 256> table;
+  table.fill(kUnknown);
+  return table;
+}();
+
+}  // namespace
+
 // Gradient direction around the circle as a byte: gx > 0 maps the angle to
 // 64..191, gx < 0 to 0..63 and (wrapping) 192..255.
 void sculptureLayer(int32_t source, int32_t target) {
@@ -174,14 +203,10 @@ void sculptureLayer(int32_t source, int32_t target) {
     const int gx = leftColumn(n) - rightColumn(n);
     const int gy = topRow(n) - bottomRow(n);
     if (gx == 0) return gy > 0 ? 196 : gy == 0 ? 128 : 64;
-    // The quotient in double is off by 2^-53 relatively and atan adds less
-    // than 2^-52; the single decides unless a rounding tie lies that close.
-    const double d = std::atan(double(gy) / gx);
-    const float a = singleWhereSure(d, std::fabs(d) * 0x1p-49, [gx, gy] {
-      return float(std::atan(static_cast<long double>(gy) / gx));
-    });
-    const long double scaled = static_cast<long double>(a) * SculptureScale;
-    return wrapToByte(gx > 0 ? scaled + 127.5L : scaled);
+    if (gx < -127 || gx > 127 || gy < -127 || gy > 127) return gradientDirection(gx, gy);
+    uint16_t& known = Directions[std::size_t(gx + 128) * 256 + std::size_t(gy + 128)];
+    if (known == kUnknown) known = gradientDirection(gx, gy);
+    return uint8_t(known);
   });
 }
 
