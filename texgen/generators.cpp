@@ -5,6 +5,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "texgen/operations.h"
@@ -38,8 +39,10 @@ void setGrey(uint8_t* p, uint8_t v) {
 std::array<float, MaxLayerSize> CellWeightX, CellComplementX;
 std::array<float, MaxLayerSize> CellWeightY, CellComplementY;
 std::array<long double, MaxLayerSize> ColumnTerm;
-// blobsLayer's running sums of one row, per channel.
+// blobsLayer's running sums of one row, per channel, and one blob's
+// falloff along the row by distance from its column.
 std::array<std::array<float, MaxLayerSize>, 3> BlobSums;
+std::array<float, MaxLayerSize> BlobFalloff;
 
 // One cell of subPlasma. Inside a cell every write of a pixel uses the same
 // four corners, so only the last write of each pixel matters: the last
@@ -249,13 +252,18 @@ void blobsLayer(int32_t target, int32_t seed, int32_t count, bool coloured) {
     for (int32_t n = 0; n < count; ++n) {
       const Blob& blob = blobs[n];
       const int64_t dy = blob.y - y;
-      for (int32_t x = 0; x < LayerWidth; ++x) {
-        const int64_t dx = blob.x - x;
+      // The falloff depends on dx only through dx^2: worked out once per
+      // distance from the blob's column.
+      const int32_t reach = std::max(blob.x, LayerMaskX - blob.x);
+      for (int64_t dx = 0; dx <= reach; ++dx) {
         const float d = float(static_cast<long double>(dx * dx + dy * dy) * k);
         const float d2 = d * d;
-        const float f = float(static_cast<long double>(d2) * -0.444444L * d +
-                              static_cast<long double>(d2) * 1.888888L -
-                              static_cast<long double>(d) * 2.444444L + 1.0L);
+        BlobFalloff[dx] = float(static_cast<long double>(d2) * -0.444444L * d +
+                                static_cast<long double>(d2) * 1.888888L -
+                                static_cast<long double>(d) * 2.444444L + 1.0L);
+      }
+      for (int32_t x = 0; x < LayerWidth; ++x) {
+        const float f = BlobFalloff[std::abs(blob.x - x)];
         for (int ch = 0; ch < channels; ++ch) {
           float& sum = BlobSums[ch][x];
           sum = float(sum + static_cast<long double>(f) * blob.weight[ch]);
