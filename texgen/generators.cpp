@@ -290,7 +290,8 @@ uint64_t orbitPoint(float zr, float zi) {
   return uint64_t(std::bit_cast<uint32_t>(zr)) << 32 | std::bit_cast<uint32_t>(zi);
 }
 
-// Escape count of c = (cr, ci): the orbit starts at c, 0..255.
+// One orbit of the escape count of c = (cr, ci); the orbit starts at c and
+// the count is 0..255.
 //
 // The escape test: the single sum of zr2 and zi2 is the exact sum rounded,
 // so it lies on the same side of the bailout as the extended sum unless it
@@ -303,16 +304,23 @@ uint64_t orbitPoint(float zr, float zi) {
 // The orbit of singles is deterministic: once it returns to a point it
 // visited, every point ahead was tested already and none escaped, so the
 // count is 255. Brent's scheme keeps the point of the last power of two.
-int32_t escapeCount(float cr, float ci, float bailout) {
-  float zr = cr, zi = ci;
-  uint64_t saved = orbitPoint(zr, zi);
+struct Orbit {
+  float cr, ci, zr, zi;
+  uint64_t saved;
   int32_t nextSave = 1;
-  for (int32_t i = 0; i < 256; ++i) {
+  int32_t count = -1;  // -1 while the orbit runs
+
+  Orbit(float r, float i) : cr(r), ci(i), zr(r), zi(i), saved(orbitPoint(r, i)) {}
+
+  // Test i of the orbit and the step after it; sets count once it is known.
+  void Step(int32_t i, float bailout) {
     const float zr2 = zr * zr;
     const float zi2 = zi * zi;
     const float sum = zr2 + zi2;
-    if (sum > bailout || (sum == bailout && static_cast<long double>(zr2) + zi2 > bailout))
-      return i;
+    if (sum > bailout || (sum == bailout && static_cast<long double>(zr2) + zi2 > bailout)) {
+      count = i;
+      return;
+    }
     const double nextI = double(zr) * 2.0 * zi + ci;
     const float newZi = singleWhereSure(nextI, std::fabs(nextI) * 0x1p-50, [&] {
       return float(static_cast<long double>(zr) * 2.0L * zi + ci);  // uses the old zr
@@ -331,13 +339,18 @@ int32_t escapeCount(float cr, float ci, float bailout) {
                          [&] { return float(static_cast<long double>(zr2) - zi2 + cr); });
     zi = newZi;
     const uint64_t point = orbitPoint(zr, zi);
-    if (point == saved) return 255;
-    if (i + 1 == nextSave) {
+    if (point == saved || i == 255) {
+      count = 255;
+    } else if (i + 1 == nextSave) {
       saved = point;
       nextSave *= 2;
     }
   }
-  return 255;
+};
+
+void storeCount(uint8_t* p, int32_t n) {
+  p[0] = uint8_t(n);
+  p[1] = p[2] = uint8_t(255 - n);
 }
 
 }  // namespace
@@ -347,14 +360,21 @@ void mandelBrot(int32_t target, float left, float width, float top, float height
   const float dx = float(static_cast<long double>(width) / LayerWidth);
   const float dy = float(static_cast<long double>(height) / LayerHeight);
   float ci = top;
+  // Two neighbouring pixels at a time (layers are at least two wide): their
+  // orbits are independent, so the steps of one fill the waits of the other.
   for (int32_t y = 0; y < LayerHeight; ++y) {
     float cr = left;
     uint8_t* p = pixelAt(target, 0, y);
-    for (int32_t x = 0; x < LayerWidth; ++x, p += 3) {
-      const int32_t n = escapeCount(cr, ci, bailout);
-      p[0] = uint8_t(n);
-      p[1] = p[2] = uint8_t(255 - n);
-      cr = cr + dx;
+    for (int32_t x = 0; x < LayerWidth; x += 2, p += 6) {
+      const float next = cr + dx;
+      Orbit a(cr, ci), b(next, ci);
+      for (int32_t i = 0; a.count < 0 || b.count < 0; ++i) {
+        if (a.count < 0) a.Step(i, bailout);
+        if (b.count < 0) b.Step(i, bailout);
+      }
+      storeCount(p, a.count);
+      storeCount(p + 3, b.count);
+      cr = next + dx;
     }
     ci = ci + dy;
   }
