@@ -116,7 +116,7 @@ struct ChannelBuffers {
       codeCount = std::max<uint64_t>(codeCount, header.CodeCount[c]);
       valueCount = std::max<uint64_t>(valueCount, header.ValueCount[c]);
     }
-    packed = std::make_unique_for_overwrite<uint8_t[]>(packedBytes);
+    packed = std::make_unique_for_overwrite<uint8_t[]>(packedBytes + 1);  // see UnpackValues
     codes = std::make_unique_for_overwrite<uint8_t[]>(codeCount);
     values = std::make_unique_for_overwrite<uint8_t[]>(valueCount);
   }
@@ -134,17 +134,14 @@ void UnpackCodes(const uint8_t* packed, uint32_t count, uint8_t* codes) {
   for (uint32_t k = 4 * whole; k < count; ++k) codes[k] = (packed[k / 4] >> (2 * (k % 4))) & 3;
 }
 
+// Values of bits bits, LSB first. packed holds one byte past the stream,
+// set to 0: every value is read through a two-byte window.
 void UnpackValues(const uint8_t* packed, uint32_t count, int bits, uint8_t* values) {
   const unsigned mask = (1u << bits) - 1;
   uint64_t p = 0;
   for (uint32_t k = 0; k < count; ++k, p += bits) {
-    const unsigned shift = p % 8;
-    unsigned value = (packed[p / 8] >> shift) & mask;
-    if (shift + bits > 8) {
-      const unsigned high = (p + bits) % 8;  // bits taken from the next byte
-      value |= (packed[p / 8 + 1] & ((1u << high) - 1)) << (8 - shift);
-    }
-    values[k] = static_cast<uint8_t>(value);
+    const unsigned window = packed[p / 8] | unsigned{packed[p / 8 + 1]} << 8;
+    values[k] = static_cast<uint8_t>((window >> (p % 8)) & mask);
   }
 }
 
@@ -156,7 +153,10 @@ void ReadChannel(HwlStream& stream, const HwlHeader& header, int c, ChannelBuffe
   // 8-bit values are the stream's bytes as they are.
   uint8_t* values = bits == 8 ? buffers.values.get() : buffers.packed.get();
   stream.ReadExactly(values, ValueBytes(header, c));
-  if (bits != 8) UnpackValues(values, header.ValueCount[c], bits, buffers.values.get());
+  if (bits != 8) {
+    values[ValueBytes(header, c)] = 0;
+    UnpackValues(values, header.ValueCount[c], bits, buffers.values.get());
+  }
 }
 
 void ReadTables(HwlStream& stream, const HwlHeader& header, HwlTable* const tables[3]) {
