@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <vector>
 
@@ -115,7 +116,7 @@ struct ChannelBuffers {
       codeCount = std::max<uint64_t>(codeCount, header.CodeCount[c]);
       valueCount = std::max<uint64_t>(valueCount, header.ValueCount[c]);
     }
-    packed = std::make_unique_for_overwrite<uint8_t[]>(packedBytes);
+    packed = std::make_unique_for_overwrite<uint8_t[]>(packedBytes + 1);  // see UnpackValues
     codes = std::make_unique_for_overwrite<uint8_t[]>(codeCount);
     values = std::make_unique_for_overwrite<uint8_t[]>(valueCount);
   }
@@ -133,46 +134,153 @@ void UnpackCodes(const uint8_t* packed, uint32_t count, uint8_t* codes) {
   for (uint32_t k = 4 * whole; k < count; ++k) codes[k] = (packed[k / 4] >> (2 * (k % 4))) & 3;
 }
 
+// Values of bits bits, LSB first. packed holds one byte past the stream,
+// set to 0: every value is read through a two-byte window.
 void UnpackValues(const uint8_t* packed, uint32_t count, int bits, uint8_t* values) {
   const unsigned mask = (1u << bits) - 1;
   uint64_t p = 0;
   for (uint32_t k = 0; k < count; ++k, p += bits) {
-    const unsigned shift = p % 8;
-    unsigned value = (packed[p / 8] >> shift) & mask;
-    if (shift + bits > 8) {
-      const unsigned high = (p + bits) % 8;  // bits taken from the next byte
-      value |= (packed[p / 8 + 1] & ((1u << high) - 1)) << (8 - shift);
-    }
-    values[k] = static_cast<uint8_t>(value);
+    const unsigned window = packed[p / 8] | unsigned{packed[p / 8 + 1]} << 8;
+    values[k] = static_cast<uint8_t>((window >> (p % 8)) & mask);
   }
 }
 
-// One channel block: codes, values, then the integer plane.
-void ReadChannel(HwlStream& stream, const HwlHeader& header, int c, ChannelBuffers& buffers,
-                 int32_t* plane) {
-  const uint32_t codeCount = header.CodeCount[c];
-  const uint32_t valueCount = header.ValueCount[c];
+// One channel block into buffers: its codes and its values, one per byte.
+void ReadChannel(HwlStream& stream, const HwlHeader& header, int c, ChannelBuffers& buffers) {
   const int bits = header.ValueBits[c];
-
   stream.ReadExactly(buffers.packed.get(), CodeBytes(header, c));
-  UnpackCodes(buffers.packed.get(), codeCount, buffers.codes.get());
+  UnpackCodes(buffers.packed.get(), header.CodeCount[c], buffers.codes.get());
   // 8-bit values are the stream's bytes as they are.
   uint8_t* values = bits == 8 ? buffers.values.get() : buffers.packed.get();
   stream.ReadExactly(values, ValueBytes(header, c));
-  if (bits != 8) UnpackValues(values, valueCount, bits, buffers.values.get());
-  DecodeSymbols(plane, buffers.codes.get(), codeCount, buffers.values.get(), valueCount,
-                header.Width, header.Height, bits);
+  if (bits != 8) {
+    values[ValueBytes(header, c)] = 0;
+    UnpackValues(values, header.ValueCount[c], bits, buffers.values.get());
+  }
 }
 
-// Tables, then every channel, from a stream whose length has been checked
-// against the header's counts.
+void ReadTables(HwlStream& stream, const HwlHeader& header, HwlTable* const tables[3]) {
+  for (int c = 0; c < PlaneCount(header); ++c) ReadTable(stream, header.Levels, *tables[c]);
+}
+
+// Tables, then every channel into its integer plane, from a stream whose
+// length has been checked against the header's counts.
 void ReadBody(HwlStream& stream, const HwlHeader& header, int32_t* const planes[3],
               HwlTable* const tables[3]) {
-  const int planeCount = PlaneCount(header);
-  for (int c = 0; c < planeCount; ++c) ReadTable(stream, header.Levels, *tables[c]);
+  ReadTables(stream, header, tables);
   ChannelBuffers buffers(header);
-  for (int c = 0; c < planeCount; ++c) ReadChannel(stream, header, c, buffers, planes[c]);
+  for (int c = 0; c < PlaneCount(header); ++c) {
+    ReadChannel(stream, header, c, buffers);
+    DecodeSymbols(planes[c], buffers.codes.get(), header.CodeCount[c], buffers.values.get(),
+                  header.ValueCount[c], header.Width, header.Height, header.ValueBits[c]);
+  }
 }
+
+// [SECTION] Symbols
+
+// Walks the codes and values of one plane of total coefficients in order:
+// sink.Zeros(n, end) for positions n .. end - 1 that hold 0, sink.Value(n,
+// q) for the coefficient q at n. A code that needs a missing value, or a
+// run without its extra code, ends the plane; the rest is zeros.
+template <class Sink>
+void ExpandSymbols(const uint8_t* codes, uint32_t codeCount, const uint8_t* values,
+                   uint32_t valueCount, size_t total, int valueBits, Sink& sink) {
+  size_t n = 0;
+  uint32_t j = 0;
+  uint32_t i = 0;
+  while (n < total && j < codeCount) {
+    const uint8_t code = codes[j];
+    if (code == 0) {
+      sink.Zeros(n, n + 1);
+      ++n;
+      ++j;
+      continue;
+    }
+    if (i == valueCount) break;
+    if (code == 1) {
+      if (j + 1 == codeCount) break;
+      const size_t run = (size_t{codes[j + 1]} << valueBits) + values[i] + 1;
+      const size_t end = n + std::min(run, total - n);
+      sink.Zeros(n, end);
+      n = end;
+      j += 2;
+    } else {
+      sink.Value(n++, code == 2 ? int32_t{values[i]} : -int32_t{values[i]});
+      ++j;
+    }
+    ++i;
+  }
+  sink.Zeros(n, total);
+}
+
+// f = 1 / s rounded to double, 0 for a band whose scale is 0.
+double BandFactor(double scale) {
+  return scale != 0 ? static_cast<double>(1.0L / scale) : 0.0;
+}
+
+// Writes dequantised coefficients straight from the symbols, without an
+// integer plane: each position's band factor follows from its row and
+// column. Only for factors that are finite and not negative, where every
+// zero integer gives +0 whatever its band, so runs of zeros need no factor.
+class DequantisingSink {
+ public:
+  DequantisingSink(double* plane, int width, int height, int levels, const HwlTable& table)
+      : plane_(plane), width_(width), height_(height), levels_(levels) {
+    for (int p = 0; p <= levels + 1; ++p) factors_[p] = BandFactor(table[p]);
+    rowClass_ = RowClass(0);
+    Enter(0);
+  }
+
+  // True when the factors allow this sink (see above).
+  bool Usable() const {
+    for (int p = 0; p <= levels_ + 1; ++p)
+      if (!(factors_[p] >= 0 && factors_[p] <= std::numeric_limits<double>::max())) return false;
+    return true;
+  }
+
+  void Zeros(size_t n, size_t end) { std::fill(plane_ + n, plane_ + end, 0.0); }
+
+  void Value(size_t n, int32_t q) {
+    while (n >= segmentEnd_) Advance();
+    plane_[n] = q * factor_;  // |q| < 2^8: one rounding, as DequantisePlane does it
+  }
+
+ private:
+  // The pass whose bands a row's positions can belong to at most: the
+  // largest p <= L + 1 with y < H >> p (L + 1 stands for the LL band).
+  int RowClass(int y) const {
+    int p = levels_ + 1;
+    while (y >= height_ >> p) --p;
+    return p;
+  }
+
+  // Segment k of a row spans the columns of pass L + 1 - k: 0 .. W >> (L +
+  // 1) for k = 0, then W >> (L + 2 - k) .. W >> (L + 1 - k). A position's
+  // band is the smaller of its column's pass and its row's class.
+  void Enter(int segment) {
+    segment_ = segment;
+    const int pass = levels_ + 1 - segment;
+    segmentEnd_ = rowStart_ + (size_t(width_) >> pass);
+    factor_ = factors_[std::min(pass, rowClass_)];
+  }
+
+  void Advance() {
+    if (segment_ == levels_ + 1) {
+      rowStart_ += size_t(width_);
+      rowClass_ = RowClass(++row_);
+      Enter(0);
+    } else {
+      Enter(segment_ + 1);
+    }
+  }
+
+  double* plane_;
+  int width_, height_, levels_;
+  double factors_[kHwlTableEntries];
+  int row_ = 0, rowClass_ = 0, segment_ = 0;
+  size_t rowStart_ = 0, segmentEnd_ = 0;
+  double factor_ = 0;
+};
 
 // [SECTION] Wavelet synthesis
 
@@ -184,11 +292,20 @@ inline void PlainPair(double lo, double d, double& upper, double& lower) {
   lower = static_cast<double>((static_cast<long double>(lo) - d) * k);
 }
 
+// Plain synthesis of a whole line of pairs, with no test in the loop: the
+// x87 arithmetic then reads and writes memory directly instead of passing
+// every value through the SSE registers.
+void PlainLine(const double* lo, const double* d, double* upper, double* lower, ptrdiff_t step,
+               int count) {
+  for (int j = 0; j < count; ++j) PlainPair(lo[j], d[j], upper[j * step], lower[j * step]);
+}
+
 // An interior pair whose detail is 0, smoothed by the rule written out at
-// InverseWavelet (hwl_decoder.h). lo and d point at the pair's own low value
-// and detail; neighbours are step apart. lo[-2 step] is read only when the
-// pair is not the second of its line, lo[2 step] only when it is not the last
-// but one.
+// InverseWavelet (hwl_decoder.h). Its plain synthesis, lo k twice, is
+// already stored; only the outputs that blend are overwritten. lo and d
+// point at the pair's own low value and detail; neighbours are step apart.
+// lo[-2 step] is read only when the pair is not the second of its line,
+// lo[2 step] only when it is not the last but one.
 inline void SmoothPair(const double* lo, const double* d, ptrdiff_t step, bool second,
                        bool lastButOne, double& upper, double& lower) {
   const long double k = kHwlHaarK;
@@ -197,17 +314,14 @@ inline void SmoothPair(const double* lo, const double* d, ptrdiff_t step, bool s
   const double after = lo[step];
   if (d[-step] == 0 && l != after && (lastButOne || after != lo[2 * step]))
     upper = static_cast<double>((l * 0.8L + before * 0.2L) * k);
-  else
-    upper = static_cast<double>(l * k);
   if (d[step] == 0 && l != before && (second || before != lo[-2 * step]))
     lower = static_cast<double>((l * 0.8L + after * 0.2L) * k);
-  else
-    lower = static_cast<double>(l * k);
 }
 
-// temp: stride x rows doubles shared by all passes of one call. The first
-// and last pair of a line are always plain; only interior pairs test their
-// detail.
+// temp: stride x rows doubles shared by all passes of one call. Every pair
+// is first synthesised plainly, then the interior pairs whose detail is 0
+// are smoothed over it: with d = 0 the plain outputs are the unsmoothed
+// lo k of the rule.
 void InversePass(double* source, double* destination, int w, int h, int stride, int levels,
                  double* temp) {
   if (levels > 0) InversePass(source, source, w / 2, h / 2, stride, levels - 1, temp);
@@ -220,15 +334,10 @@ void InversePass(double* source, double* destination, int w, int h, int stride, 
     const double* d = lo + ptrdiff_t{hh} * stride;
     double* upper = temp + ptrdiff_t{2 * j} * stride;
     double* lower = upper + stride;
-    if (j == 0 || j == hh - 1) {
-      for (int x = 0; x < w; ++x) PlainPair(lo[x], d[x], upper[x], lower[x]);
-      continue;
-    }
+    PlainLine(lo, d, upper, lower, 1, w);
+    if (j == 0 || j == hh - 1) continue;
     for (int x = 0; x < w; ++x) {
-      if (d[x] != 0)
-        PlainPair(lo[x], d[x], upper[x], lower[x]);
-      else
-        SmoothPair(lo + x, d + x, stride, j == 1, j == hh - 2, upper[x], lower[x]);
+      if (d[x] == 0) SmoothPair(lo + x, d + x, stride, j == 1, j == hh - 2, upper[x], lower[x]);
     }
   }
   // Horizontal: temp -> destination. temp is not read again, so destination
@@ -237,37 +346,37 @@ void InversePass(double* source, double* destination, int w, int h, int stride, 
     const double* lo = temp + ptrdiff_t{y} * stride;
     const double* d = lo + hw;
     double* out = destination + ptrdiff_t{y} * stride;
-    PlainPair(lo[0], d[0], out[0], out[1]);
+    PlainLine(lo, d, out, out + 1, 2, hw);
     for (int j = 1; j < hw - 1; ++j) {
-      if (d[j] != 0)
-        PlainPair(lo[j], d[j], out[2 * j], out[2 * j + 1]);
-      else
-        SmoothPair(lo + j, d + j, 1, j == 1, j == hw - 2, out[2 * j], out[2 * j + 1]);
+      if (d[j] == 0) SmoothPair(lo + j, d + j, 1, j == 1, j == hw - 2, out[2 * j], out[2 * j + 1]);
     }
-    if (hw > 1) PlainPair(lo[hw - 1], d[hw - 1], out[2 * hw - 2], out[2 * hw - 1]);
   }
 }
 
-struct RgbSample {
-  double r, g, b;
-};
-
-// R and B are rounded to double before G uses them.
-inline RgbSample YuvToRgb(double y, double u, double v) {
-  const double r = static_cast<double>(v * 1.140251L + y);
-  const double b = static_cast<double>(u * 2.028398L + y);
-  return {r, static_cast<double>((y - r * 0.3L - b * 0.11L) * 1.694915L), b};
+// R, G, B of count elements. R and B are rounded to double before G uses
+// them, so G reads them back from r and b. Each loop only moves values
+// between memory and the x87 stack, which keeps them out of the SSE
+// registers and off the stack in between.
+void YuvToRgbLine(const double* y, const double* u, const double* v, double* r, double* g,
+                  double* b, size_t count) {
+  for (size_t n = 0; n < count; ++n) {
+    r[n] = static_cast<double>(v[n] * 1.140251L + y[n]);
+    b[n] = static_cast<double>(u[n] * 2.028398L + y[n]);
+  }
+  for (size_t n = 0; n < count; ++n)
+    g[n] = static_cast<double>((y[n] - r[n] * 0.3L - b[n] * 0.11L) * 1.694915L);
 }
 
-// The colour conversion and the store in one sweep, without R, G, B planes.
+// The colour conversion and the store in one sweep of short stretches,
+// without R, G, B planes.
 void StoreYuvAsBgr(const double* y, const double* u, const double* v, uint8_t* pixels,
                    size_t count) {
-  for (size_t n = 0; n < count; ++n) {
-    const RgbSample rgb = YuvToRgb(y[n], u[n], v[n]);
-    pixels[4 * n + 0] = StoreSample(rgb.b);
-    pixels[4 * n + 1] = StoreSample(rgb.g);
-    pixels[4 * n + 2] = StoreSample(rgb.r);
-    pixels[4 * n + 3] = 0;
+  constexpr size_t kStretch = 512;
+  double r[kStretch], g[kStretch], b[kStretch];
+  for (size_t start = 0; start < count; start += kStretch) {
+    const size_t n = std::min(kStretch, count - start);
+    YuvToRgbLine(y + start, u + start, v + start, r, g, b, n);
+    StoreBgr(r, g, b, pixels + 4 * start, int(n), 1);
   }
 }
 
@@ -319,38 +428,18 @@ void DecodeSymbols(int32_t* plane, const uint8_t* codes, uint32_t codeCount, con
                    uint32_t valueCount, int width, int height, int valueBits) {
   // Every integer is written once: zeros where the codes say so, and zeros
   // after an early end.
-  const size_t total = size_t(width) * size_t(height);
-  size_t n = 0;
-  uint32_t j = 0;
-  uint32_t i = 0;
-  while (n < total && j < codeCount) {
-    const uint8_t code = codes[j];
-    if (code == 0) {
-      plane[n++] = 0;
-      ++j;
-      continue;
-    }
-    if (i == valueCount) break;
-    if (code == 1) {
-      if (j + 1 == codeCount) break;
-      const size_t run = (size_t{codes[j + 1]} << valueBits) + values[i] + 1;
-      const size_t end = n + std::min(run, total - n);
-      std::fill(plane + n, plane + end, 0);
-      n = end;
-      j += 2;
-    } else {
-      plane[n++] = code == 2 ? values[i] : -int32_t{values[i]};
-      ++j;
-    }
-    ++i;
-  }
-  std::fill(plane + n, plane + total, 0);
+  struct {
+    int32_t* plane;
+    void Zeros(size_t n, size_t end) { std::fill(plane + n, plane + end, 0); }
+    void Value(size_t n, int32_t q) { plane[n] = q; }
+  } sink{plane};
+  ExpandSymbols(codes, codeCount, values, valueCount, size_t(width) * size_t(height), valueBits,
+                sink);
 }
 
 void DequantisePlane(const int32_t* ints, double* coefficients, int width, int height, int levels,
                      const HwlTable& table) {
   // f = 1 / s rounded to double; coefficient = q * f rounded to double.
-  auto factor = [](double scale) { return scale != 0 ? static_cast<double>(1.0L / scale) : 0.0; };
   // q x f is exact in a 64-bit mantissa while |q| < 2^11 (11 + 53 bits), so
   // its one rounding to double is the double product. Integers read from a
   // file are bytes; only larger ones need the extended product.
@@ -363,11 +452,11 @@ void DequantisePlane(const int32_t* ints, double* coefficients, int width, int h
     }
   };
   for (int p = 0; p <= levels; ++p) {
-    const double f = factor(table[p]);
+    const double f = BandFactor(table[p]);
     const int w = width >> p, h = height >> p;
     for (int y = 0; y < h; ++y) dequantise(y, y < h / 2 ? w / 2 : 0, w, f);
   }
-  const double f = factor(table[levels + 1]);
+  const double f = BandFactor(table[levels + 1]);
   for (int y = 0; y < height >> (levels + 1); ++y) dequantise(y, 0, width >> (levels + 1), f);
 }
 
@@ -387,12 +476,7 @@ void YuvToRgbPlanes(double* y, double* u, double* v, double* r, double* g, doubl
   InverseWavelet(y, ty, w, h, stride, rows, levels);
   InverseWavelet(u, tu, w, h, stride, rows, levels);
   InverseWavelet(v, tv, w, h, stride, rows, levels);
-  for (size_t n = 0; n < count; ++n) {
-    const RgbSample rgb = YuvToRgb(ty[n], tu[n], tv[n]);
-    r[n] = rgb.r;
-    g[n] = rgb.g;
-    b[n] = rgb.b;
-  }
+  YuvToRgbLine(ty, tu, tv, r, g, b, count);
 }
 
 uint8_t StoreSample(double value) {
@@ -424,26 +508,43 @@ void StoreBgr(const double* r, const double* g, const double* b, uint8_t* pixels
 
 namespace {
 
-// Everything one picture needs besides the caller's pixels, in one block
-// allocated per picture and not cleared: each step writes all it reads.
+// The coefficient planes and the wavelet's working plane of one picture,
+// in one block allocated per picture and not cleared: each step writes all
+// it reads.
 class PictureWork {
  public:
   explicit PictureWork(const HwlHeader& header)
       : count_(PixelCount(header)),
         planes_(PlaneCount(header)),
-        ints_(std::make_unique_for_overwrite<int32_t[]>(count_ * planes_)),
         doubles_(std::make_unique_for_overwrite<double[]>(count_ * (planes_ + 1))) {}
 
-  int32_t* Ints(int c) { return ints_.get() + count_ * c; }
   double* Plane(int c) { return doubles_.get() + count_ * c; }
   double* Temp() { return doubles_.get() + count_ * planes_; }
 
  private:
   size_t count_;
   int planes_;
-  std::unique_ptr<int32_t[]> ints_;
   std::unique_ptr<double[]> doubles_;
 };
+
+// One channel's symbols into its coefficient plane: straight through the
+// dequantising sink, or for tables it cannot take (a band scale so small
+// that its factor overflows, a negative or NaN scale) through an integer
+// plane and DequantisePlane.
+void ExpandChannel(const HwlHeader& header, int c, const ChannelBuffers& buffers,
+                   const HwlTable& table, double* plane) {
+  const int width = header.Width, height = header.Height, levels = header.Levels;
+  DequantisingSink sink(plane, width, height, levels, table);
+  if (sink.Usable()) {
+    ExpandSymbols(buffers.codes.get(), header.CodeCount[c], buffers.values.get(),
+                  header.ValueCount[c], PixelCount(header), header.ValueBits[c], sink);
+    return;
+  }
+  const auto ints = std::make_unique_for_overwrite<int32_t[]>(PixelCount(header));
+  DecodeSymbols(ints.get(), buffers.codes.get(), header.CodeCount[c], buffers.values.get(),
+                header.ValueCount[c], width, height, header.ValueBits[c]);
+  DequantisePlane(ints.get(), plane, width, height, levels, table);
+}
 
 HwlStatus LoadFromStream(std::unique_ptr<uint8_t[]>& pixels, HwlHeader& header, HwlStream& stream,
                          bool allocate) {
@@ -468,12 +569,12 @@ HwlStatus LoadFromStream(std::unique_ptr<uint8_t[]>& pixels, HwlHeader& header, 
     }
     PictureWork work(read);
     HwlTable tables[3] = {};
-    int32_t* const ints[3] = {work.Ints(0), planeCount == 3 ? work.Ints(1) : nullptr,
-                              planeCount == 3 ? work.Ints(2) : nullptr};
     HwlTable* const tablePointers[3] = {&tables[0], &tables[1], &tables[2]};
-    ReadBody(stream, read, ints, tablePointers);
+    ReadTables(stream, read, tablePointers);
+    ChannelBuffers buffers(read);
     for (int c = 0; c < planeCount; ++c) {
-      DequantisePlane(ints[c], work.Plane(c), width, height, levels, tables[c]);
+      ReadChannel(stream, read, c, buffers);
+      ExpandChannel(read, c, buffers, tables[c], work.Plane(c));
       InversePass(work.Plane(c), work.Plane(c), width, height, width, levels, work.Temp());
     }
     if (planeCount == 1)

@@ -197,7 +197,11 @@ void QuantisePlane(const double* coefficients, int32_t* ints, int width, int hei
     long double scale = 0;
     if (smallest != 0 || largest != 0)
       scale = top / std::max(std::fabs(smallest), std::fabs(largest));
-    forEach([&](size_t n) { ints[n] = static_cast<int32_t>(std::rint(coefficients[n] * scale)); });
+    // The rounded product is an integer; through double it reaches int32
+    // exactly, without the x87 conversion's two rounding-mode switches.
+    forEach([&](size_t n) {
+      ints[n] = static_cast<int32_t>(static_cast<double>(std::rint(coefficients[n] * scale)));
+    });
     return static_cast<double>(scale);
   };
   for (int p = 0; p <= levels; ++p)

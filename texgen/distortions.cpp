@@ -57,6 +57,9 @@ using Extended = long double;
 // fixed working storage.
 std::array<Extended, MaxLayerSize> ColumnA;
 std::array<Extended, MaxLayerSize> ColumnB;
+// twirlLayer's rotation of one row by distance from the centre column.
+std::array<float, MaxLayerSize / 2 + 1> TwirlCos, TwirlSin;
+std::array<bool, MaxLayerSize / 2 + 1> TwirlInside;
 
 // cos and sin of a single angle rounded to single: double's cos and sin are
 // within 2^-53 of the exact value, the extended ones within 2^-63.
@@ -104,17 +107,27 @@ void twirlLayer(int32_t source, int32_t target, float strength, float radiusScal
   const float k = float(1.0L / (radiusScale * diagonal));
   for (int32_t y = 0; y < LayerHeight; ++y) {
     const float dy = float(y - hh);
-    for (int32_t x = 0; x < LayerWidth; ++x) {
-      const float dx = float(x - hw);
+    // The rotation depends on dx only through dx^2: columns hw - a and
+    // hw + a share it, so it is worked out once per distance a.
+    for (int32_t a = 0; a <= hw; ++a) {
+      const float dx = float(a);
       const float r = fastSqrt(float(Extended(dx) * dx + Extended(dy) * dy));
       const float d = float(Extended(hw) - r);
-      if (d <= 0) {
+      TwirlInside[a] = d > 0;
+      if (!TwirlInside[a]) continue;
+      const float angle = float(Extended(strength) * d * d * k);
+      TwirlCos[a] = singleCos(angle);
+      TwirlSin[a] = singleSin(angle);
+    }
+    for (int32_t x = 0; x < LayerWidth; ++x) {
+      const float dx = float(x - hw);
+      const int32_t a = std::abs(x - hw);
+      if (!TwirlInside[a]) {
         std::memcpy(at(out, x, y), scratch + (std::size_t(y) * LayerWidth + x) * 3, 3);
         continue;
       }
-      const float angle = float(Extended(strength) * d * d * k);
-      const float c = singleCos(angle);
-      const float s = singleSin(angle);
+      const float c = TwirlCos[a];
+      const float s = TwirlSin[a];
       const float sx = float(Extended(dx) * c - Extended(dy) * s + hw);
       const float sy = float(Extended(dx) * s + Extended(dy) * c + hh);
       store(out, x, y, sampleLayer(ScratchLayer, sx, sy));

@@ -12,8 +12,10 @@
 // single (float) where their values are declared float, with long double in
 // between.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -38,29 +40,33 @@ std::size_t rowBytes() {
 }
 
 // Runs f on the 3 x 3 neighbourhood of every pixel and channel of the copy.
-// n[(dy + 1) * 3 + (dx + 1)] is N(dx, dy); f returns the target byte.
+// n[(dy + 1) * 3 + (dx + 1)] is N(dx, dy); f returns the target byte. Only
+// the first and last column wrap; the columns between read their
+// neighbours 3 bytes either side without masking.
 template <class F>
 void filter3x3(int32_t source, int32_t target, F f) {
   const uint8_t* s = copyToScratch(source, target);
   if (s == nullptr) return;
   uint8_t* out = layerData(target);
   const std::size_t stride = rowBytes();
+  const std::size_t last = std::size_t(LayerMaskX) * 3;
   for (int32_t y = 0; y < LayerHeight; ++y) {
     const uint8_t* rows[3] = {s + std::size_t((y - 1) & LayerMaskY) * stride,
                               s + std::size_t(y) * stride,
                               s + std::size_t((y + 1) & LayerMaskY) * stride};
     uint8_t* dst = out + std::size_t(y) * stride;
-    for (int32_t x = 0; x < LayerWidth; ++x) {
-      const std::size_t cols[3] = {std::size_t((x - 1) & LayerMaskX) * 3, std::size_t(x) * 3,
-                                   std::size_t((x + 1) & LayerMaskX) * 3};
+    // Byte offsets of the left neighbour, the pixel and the right neighbour.
+    auto pixel = [&](std::size_t left, std::size_t here, std::size_t right) {
       for (int c = 0; c < 3; ++c) {
-        int n[9];
-        for (int j = 0; j < 3; ++j) {
-          for (int i = 0; i < 3; ++i) n[j * 3 + i] = rows[j][cols[i] + c];
-        }
-        dst[std::size_t(x) * 3 + c] = f(n);
+        const int n[9] = {rows[0][left + c], rows[0][here + c], rows[0][right + c],
+                          rows[1][left + c], rows[1][here + c], rows[1][right + c],
+                          rows[2][left + c], rows[2][here + c], rows[2][right + c]};
+        dst[here + c] = f(n);
       }
-    }
+    };
+    pixel(last, 0, 3);  // layers are at least 2 wide
+    for (std::size_t here = 3; here < last; here += 3) pixel(here - 3, here, here + 3);
+    pixel(last - 3, last, 0);
   }
 }
 
@@ -112,13 +118,26 @@ void edgeVLayer(int32_t source, int32_t target) {
             [](const int* n) { return clamp255(2 * std::abs(leftColumn(n) - rightColumn(n))); });
 }
 
+// min(intSqrt(n), 255) for every n below 2^16. From 2^16 on intSqrt gives
+// at least floor(sqrt(n)) >= 256, so the byte is 255 there.
+const std::array<uint8_t, 65536>& embossLengths() {
+  static const std::array<uint8_t, 65536> lengths = [] {
+    std::array<uint8_t, 65536> table;
+    for (uint32_t n = 0; n < table.size(); ++n)
+      table[n] = uint8_t(std::min<uint32_t>(intSqrt(n), 255));
+    return table;
+  }();
+  return lengths;
+}
+
 // The 128 bias makes a flat area grey intSqrt(2 * 128^2) = 181.
 void embossLayer(int32_t source, int32_t target) {
-  filter3x3(source, target, [](const int* n) {
+  const std::array<uint8_t, 65536>& lengths = embossLengths();
+  filter3x3(source, target, [&lengths](const int* n) {
     const int gx = 128 + (n[2] + n[5] + n[8]) - (n[0] + n[3] + n[6]);
     const int gy = 128 + (n[6] + n[7] + n[8]) - (n[0] + n[1] + n[2]);
-    const uint32_t length = intSqrt(uint32_t(gx * gx + gy * gy));
-    return uint8_t(std::min<uint32_t>(length, 255));
+    const uint32_t squared = uint32_t(gx * gx + gy * gy);
+    return squared < lengths.size() ? lengths[squared] : uint8_t(255);
   });
 }
 
@@ -149,6 +168,34 @@ void dilateLayer(int32_t source, int32_t target) {
   filter3x3(source, target, [](const int* n) { return uint8_t(*std::max_element(n, n + 9)); });
 }
 
+namespace {
+
+// The direction byte of a gradient (gx != 0).
+uint8_t gradientDirection(int gx, int gy) {
+  // The quotient in double is off by 2^-53 relatively and atan adds less
+  // than 2^-52; the single decides unless a rounding tie lies that close.
+  const double d = std::atan(double(gy) / gx);
+  const float a = singleWhereSure(d, std::fabs(d) * 0x1p-49, [gx, gy] {
+    return float(std::atan(static_cast<long double>(gy) / gx));
+  });
+  const long double scaled = static_cast<long double>(a) * SculptureScale;
+  return wrapToByte(gx > 0 ? scaled + 127.5L : scaled);
+}
+
+// Directions already worked out, for gradients whose sides both lie within
+// +-127 (smooth layers repeat the same few over and over); kUnknown marks a
+// gradient not met yet. The table lives for the process: a direction is a
+// function of the gradient alone. Single-threaded like the rest of the
+// generator.
+constexpr uint16_t kUnknown = 0xFFFF;
+std::array<uint16_t, 256 * 256> Directions = [] {
+  std::array<uint16_t, 256 * 256> table;
+  table.fill(kUnknown);
+  return table;
+}();
+
+}  // namespace
+
 // Gradient direction around the circle as a byte: gx > 0 maps the angle to
 // 64..191, gx < 0 to 0..63 and (wrapping) 192..255.
 void sculptureLayer(int32_t source, int32_t target) {
@@ -156,14 +203,10 @@ void sculptureLayer(int32_t source, int32_t target) {
     const int gx = leftColumn(n) - rightColumn(n);
     const int gy = topRow(n) - bottomRow(n);
     if (gx == 0) return gy > 0 ? 196 : gy == 0 ? 128 : 64;
-    // The quotient in double is off by 2^-53 relatively and atan adds less
-    // than 2^-52; the single decides unless a rounding tie lies that close.
-    const double d = std::atan(double(gy) / gx);
-    const float a = singleWhereSure(d, std::fabs(d) * 0x1p-49, [gx, gy] {
-      return float(std::atan(static_cast<long double>(gy) / gx));
-    });
-    const long double scaled = static_cast<long double>(a) * SculptureScale;
-    return wrapToByte(gx > 0 ? scaled + 127.5L : scaled);
+    if (gx < -127 || gx > 127 || gy < -127 || gy > 127) return gradientDirection(gx, gy);
+    uint16_t& known = Directions[std::size_t(gx + 128) * 256 + std::size_t(gy + 128)];
+    if (known == kUnknown) known = gradientDirection(gx, gy);
+    return uint8_t(known);
   });
 }
 

@@ -3,7 +3,9 @@
 // them is long double.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "texgen/operations.h"
@@ -31,11 +33,16 @@ void setGrey(uint8_t* p, uint8_t v) {
   p[0] = p[1] = p[2] = v;
 }
 
-// Per-column and per-row cosine weights of a plasma cell, the same for every
-// cell of one grid, and sinePlasma's column terms: fixed working storage.
-std::array<float, MaxLayerSize> CellWeightX;
-std::array<float, MaxLayerSize> CellWeightY;
+// Per-column and per-row cosine weights of a plasma cell and their
+// complements, the same for every cell of one grid, and sinePlasma's column
+// terms: fixed working storage.
+std::array<float, MaxLayerSize> CellWeightX, CellComplementX;
+std::array<float, MaxLayerSize> CellWeightY, CellComplementY;
 std::array<long double, MaxLayerSize> ColumnTerm;
+// blobsLayer's running sums of one row, per channel, and one blob's
+// falloff along the row by distance from its column.
+std::array<std::array<float, MaxLayerSize>, 3> BlobSums;
+std::array<float, MaxLayerSize> BlobFalloff;
 
 // One cell of subPlasma. Inside a cell every write of a pixel uses the same
 // four corners, so only the last write of each pixel matters: the last
@@ -45,15 +52,21 @@ void cellWeights(int64_t step, float f) {
   const int64_t firstI = std::max<int64_t>(0, step - LayerWidth);
   const int64_t firstJ = std::max<int64_t>(0, step - LayerHeight);
   for (int64_t i = firstI; i < step; ++i) {
-    CellWeightX[i - firstI] = cosineWeight(float(static_cast<long double>(i) * f));
+    const float w = cosineWeight(float(static_cast<long double>(i) * f));
+    CellWeightX[i - firstI] = w;
+    CellComplementX[i - firstI] = complementWeight(w);
   }
   for (int64_t j = firstJ; j < step; ++j) {
-    CellWeightY[j - firstJ] = cosineWeight(float(static_cast<long double>(j) * f));
+    const float w = cosineWeight(float(static_cast<long double>(j) * f));
+    CellWeightY[j - firstJ] = w;
+    CellComplementY[j - firstJ] = complementWeight(w);
   }
 }
 
-// The weights come from cellWeights(step, f).
-void plasmaCell(int32_t target, int64_t gx, int64_t gy, int64_t step) {
+// The weights come from cellWeights(step, f). tiles: step divides both
+// sides, so no cell overlaps another and every pixel off the grid points is
+// still 0 from the fill.
+void plasmaCell(int32_t target, int64_t gx, int64_t gy, int64_t step, bool tiles) {
   auto corner = [&](int64_t x, int64_t y) {
     const uint8_t* p = pixelAt(target, int32_t(x & LayerMaskX), int32_t(y & LayerMaskY));
     return Rgb{p[0], p[1], p[2]};
@@ -62,15 +75,22 @@ void plasmaCell(int32_t target, int64_t gx, int64_t gy, int64_t step) {
   const Rgb c10 = corner(gx + step, gy);
   const Rgb c01 = corner(gx, gy + step);
   const Rgb c11 = corner(gx + step, gy + step);
+  // Four black corners blend to 0 under weights in 0..1, which the fill
+  // has written already.
+  constexpr Rgb black{0, 0, 0};
+  if (tiles && c00 == black && c10 == black && c01 == black && c11 == black) return;
   const int64_t firstI = std::max<int64_t>(0, step - LayerWidth);
   const int64_t firstJ = std::max<int64_t>(0, step - LayerHeight);
   for (int64_t j = firstJ; j < step; ++j) {
+    const float wy = CellWeightY[j - firstJ], uy = CellComplementY[j - firstJ];
+    uint8_t* row = pixelAt(target, 0, int32_t((gy + j) & LayerMaskY));
     for (int64_t i = firstI; i < step; ++i) {
       // cosineInterpolate(c00, c10, c01, c11, i * f, j * f) with the weights
       // taken from the tables above.
       const Rgb c =
-          cosineBlend(c00, c10, c01, c11, CellWeightX[i - firstI], CellWeightY[j - firstJ]);
-      uint8_t* p = pixelAt(target, int32_t((gx + i) & LayerMaskX), int32_t((gy + j) & LayerMaskY));
+          blendCorners(c00, c10, c01, c11,
+                       cornerWeights(CellWeightX[i - firstI], CellComplementX[i - firstI], wy, uy));
+      uint8_t* p = row + 3 * ((gx + i) & LayerMaskX);
       p[0] = c.r;
       p[1] = c.g;
       p[2] = c.b;
@@ -100,8 +120,9 @@ void subPlasma(int32_t target, int32_t step, int32_t seed, int32_t amplitude, bo
   }
   if (step <= 1) return;
   cellWeights(step, float(1.0L / step));
+  const bool tiles = LayerWidth % step == 0 && LayerHeight % step == 0;
   for (int64_t gy = 0; gy < LayerHeight; gy += step) {
-    for (int64_t gx = 0; gx < LayerWidth; gx += step) plasmaCell(target, gx, gy, step);
+    for (int64_t gx = 0; gx < LayerWidth; gx += step) plasmaCell(target, gx, gy, step, tiles);
   }
 }
 
@@ -224,26 +245,37 @@ void blobsLayer(int32_t target, int32_t seed, int32_t count, bool coloured) {
   const float k =
       float(1.0L / (static_cast<long double>(int64_t(LayerWidth) * LayerHeight) * 0.333333L));
   const int channels = coloured ? 3 : 1;
+  // Blob by blob along a whole row: each pixel still sums its blobs in
+  // order, but neighbouring pixels no longer wait on each other's roundings.
   for (int32_t y = 0; y < LayerHeight; ++y) {
-    uint8_t* p = pixelAt(target, 0, y);
-    for (int32_t x = 0; x < LayerWidth; ++x, p += 3) {
-      float sum[3] = {0, 0, 0};
-      for (int32_t n = 0; n < count; ++n) {
-        const int64_t dx = blobs[n].x - x;
-        const int64_t dy = blobs[n].y - y;
+    for (int ch = 0; ch < channels; ++ch) std::fill_n(BlobSums[ch].begin(), LayerWidth, 0.0f);
+    for (int32_t n = 0; n < count; ++n) {
+      const Blob& blob = blobs[n];
+      const int64_t dy = blob.y - y;
+      // The falloff depends on dx only through dx^2: worked out once per
+      // distance from the blob's column.
+      const int32_t reach = std::max(blob.x, LayerMaskX - blob.x);
+      for (int64_t dx = 0; dx <= reach; ++dx) {
         const float d = float(static_cast<long double>(dx * dx + dy * dy) * k);
         const float d2 = d * d;
-        const float f = float(static_cast<long double>(d2) * -0.444444L * d +
-                              static_cast<long double>(d2) * 1.888888L -
-                              static_cast<long double>(d) * 2.444444L + 1.0L);
+        BlobFalloff[dx] = float(static_cast<long double>(d2) * -0.444444L * d +
+                                static_cast<long double>(d2) * 1.888888L -
+                                static_cast<long double>(d) * 2.444444L + 1.0L);
+      }
+      for (int32_t x = 0; x < LayerWidth; ++x) {
+        const float f = BlobFalloff[std::abs(blob.x - x)];
         for (int ch = 0; ch < channels; ++ch) {
-          sum[ch] = float(sum[ch] + static_cast<long double>(f) * blobs[n].weight[ch]);
+          float& sum = BlobSums[ch][x];
+          sum = float(sum + static_cast<long double>(f) * blob.weight[ch]);
         }
       }
-      p[0] = clampToByte(sum[0]);
+    }
+    uint8_t* p = pixelAt(target, 0, y);
+    for (int32_t x = 0; x < LayerWidth; ++x, p += 3) {
+      p[0] = clampToByte(BlobSums[0][x]);
       if (coloured) {
-        p[1] = clampToByte(sum[1]);
-        p[2] = clampToByte(sum[2]);
+        p[1] = clampToByte(BlobSums[1][x]);
+        p[2] = clampToByte(BlobSums[2][x]);
       } else {
         p[1] = p[2] = p[0];
       }
@@ -252,18 +284,75 @@ void blobsLayer(int32_t target, int32_t seed, int32_t count, bool coloured) {
 }
 
 namespace {
-// Escape count of c = (cr, ci): the orbit starts at c, 0..255.
-int32_t escapeCount(float cr, float ci, float bailout) {
-  float zr = cr, zi = ci;
-  for (int32_t i = 0; i < 256; ++i) {
+
+// The orbit as one word, to see it come back to a point it visited.
+uint64_t orbitPoint(float zr, float zi) {
+  return uint64_t(std::bit_cast<uint32_t>(zr)) << 32 | std::bit_cast<uint32_t>(zi);
+}
+
+// One orbit of the escape count of c = (cr, ci); the orbit starts at c and
+// the count is 0..255.
+//
+// The escape test: the single sum of zr2 and zi2 is the exact sum rounded,
+// so it lies on the same side of the bailout as the extended sum unless it
+// equals it. The next point: 2 zr zi and zr2 - zi2 are exact or nearly so
+// in double; each coordinate's double lies within 2^-50 of the extended
+// value, relative to the result when it rounds once and to its operands'
+// magnitudes otherwise, and the single both round to decides
+// (singleWhereSure), else the extended formula does.
+//
+// The orbit of singles is deterministic: once it returns to a point it
+// visited, every point ahead was tested already and none escaped, so the
+// count is 255. Brent's scheme keeps the point of the last power of two.
+struct Orbit {
+  float cr, ci, zr, zi;
+  uint64_t saved;
+  int32_t nextSave = 1;
+  int32_t count = -1;  // -1 while the orbit runs
+
+  Orbit(float r, float i) : cr(r), ci(i), zr(r), zi(i), saved(orbitPoint(r, i)) {}
+
+  // Test i of the orbit and the step after it; sets count once it is known.
+  void Step(int32_t i, float bailout) {
     const float zr2 = zr * zr;
     const float zi2 = zi * zi;
-    if (static_cast<long double>(zr2) + zi2 > bailout) return i;
-    zi = float(static_cast<long double>(zr) * 2.0L * zi + ci);  // uses the old zr
-    zr = float(static_cast<long double>(zr2) - zi2 + cr);
+    const float sum = zr2 + zi2;
+    if (sum > bailout || (sum == bailout && static_cast<long double>(zr2) + zi2 > bailout)) {
+      count = i;
+      return;
+    }
+    const double nextI = double(zr) * 2.0 * zi + ci;
+    const float newZi = singleWhereSure(nextI, std::fabs(nextI) * 0x1p-50, [&] {
+      return float(static_cast<long double>(zr) * 2.0L * zi + ci);  // uses the old zr
+    });
+    // zr2 - zi2 is exact in double when the two lie within 2^28 of each
+    // other (their bits then span at most 53 places); the sum then rounds
+    // once, like a single operation. Otherwise both roundings count.
+    const double nextR = (double(zr2) - zi2) + cr;
+    const float larger = std::max(std::fabs(zr2), std::fabs(zi2));
+    const float smaller = std::min(std::fabs(zr2), std::fabs(zi2));
+    const bool exactDifference = smaller == 0 || double(larger) <= double(smaller) * 0x1p28;
+    const double boundR = exactDifference
+                              ? std::fabs(nextR) * 0x1p-50
+                              : (std::fabs(zr2) + std::fabs(zi2) + std::fabs(cr)) * 0x1p-50;
+    zr = singleWhereSure(nextR, boundR,
+                         [&] { return float(static_cast<long double>(zr2) - zi2 + cr); });
+    zi = newZi;
+    const uint64_t point = orbitPoint(zr, zi);
+    if (point == saved || i == 255) {
+      count = 255;
+    } else if (i + 1 == nextSave) {
+      saved = point;
+      nextSave *= 2;
+    }
   }
-  return 255;
+};
+
+void storeCount(uint8_t* p, int32_t n) {
+  p[0] = uint8_t(n);
+  p[1] = p[2] = uint8_t(255 - n);
 }
+
 }  // namespace
 
 void mandelBrot(int32_t target, float left, float width, float top, float height, float bailout) {
@@ -271,14 +360,21 @@ void mandelBrot(int32_t target, float left, float width, float top, float height
   const float dx = float(static_cast<long double>(width) / LayerWidth);
   const float dy = float(static_cast<long double>(height) / LayerHeight);
   float ci = top;
+  // Two neighbouring pixels at a time (layers are at least two wide): their
+  // orbits are independent, so the steps of one fill the waits of the other.
   for (int32_t y = 0; y < LayerHeight; ++y) {
     float cr = left;
     uint8_t* p = pixelAt(target, 0, y);
-    for (int32_t x = 0; x < LayerWidth; ++x, p += 3) {
-      const int32_t n = escapeCount(cr, ci, bailout);
-      p[0] = uint8_t(n);
-      p[1] = p[2] = uint8_t(255 - n);
-      cr = cr + dx;
+    for (int32_t x = 0; x < LayerWidth; x += 2, p += 6) {
+      const float next = cr + dx;
+      Orbit a(cr, ci), b(next, ci);
+      for (int32_t i = 0; a.count < 0 || b.count < 0; ++i) {
+        if (a.count < 0) a.Step(i, bailout);
+        if (b.count < 0) b.Step(i, bailout);
+      }
+      storeCount(p, a.count);
+      storeCount(p + 3, b.count);
+      cr = next + dx;
     }
     ci = ci + dy;
   }

@@ -1,8 +1,10 @@
 // The six layers: their buffers, their size, and the working copy that
 // filters and distortions take of a source.
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "texgen/operations.h"
 #include "texgen/texgen.h"
@@ -16,8 +18,15 @@ int32_t LayerMaskY = 0;
 
 namespace {
 
-// Owned here between initLayers and freeLayers; Layers[] only points into them.
-std::unique_ptr<uint8_t[]> LayerBuffers[TextureLayerCount];
+struct FreeLayer {
+  void operator()(uint8_t* layer) const { std::free(layer); }
+};
+
+// Owned here between initLayers and freeLayers; Layers[] only points into
+// them. Each comes from calloc: memory fresh from the system is zero already
+// and is not cleared a second time. Separate blocks keep a stray write past
+// one layer visible to the address sanitizer.
+std::unique_ptr<uint8_t, FreeLayer> LayerBuffers[TextureLayerCount];
 uint8_t* Layers[TextureLayerCount] = {};
 
 }  // namespace
@@ -40,7 +49,8 @@ bool initLayers(int32_t width, int32_t height) {
   if (!validLayerSide(width) || !validLayerSide(height)) return false;
   const std::size_t bytes = std::size_t(width) * std::size_t(height) * 3;
   for (int n = 0; n < TextureLayerCount; ++n) {
-    LayerBuffers[n] = std::make_unique<uint8_t[]>(bytes);  // zero-filled, layer 5 included
+    LayerBuffers[n].reset(static_cast<uint8_t*>(std::calloc(bytes, 1)));  // layer 5 included
+    if (!LayerBuffers[n]) throw std::bad_alloc();
     Layers[n] = LayerBuffers[n].get();
   }
   for (auto& program : ProgramStore) program.count = 0;

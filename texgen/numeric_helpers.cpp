@@ -1,5 +1,6 @@
 // The numeric helpers every operation shares: cosine interpolation and
 // sampling, HSV conversion, square roots and the byte stores.
+#include <array>
 #include <bit>
 #include <cmath>
 
@@ -7,7 +8,9 @@
 
 namespace texgen {
 
-float cosineWeight(float f) {
+namespace {
+
+float computeCosineWeight(float f) {
   // (1 - cos a) / 2 = sin^2(a / 2): in double it lies within 2^-50 of the
   // exact value, relatively; the extended formula lies within 2^-63 of it,
   // absolutely. f x pi is exact in both (24 x 24 bits).
@@ -19,31 +22,37 @@ float cosineWeight(float f) {
   });
 }
 
+// Weights already computed, by the bits of their fraction: samplers that
+// shift whole rows or columns meet the same few fractions again and again.
+// Every entry starts as the weight of 0, which is 0. Single-threaded like
+// the rest of the generator.
+struct WeightMemo {
+  uint32_t key = 0;
+  float weight = 0;
+};
+std::array<WeightMemo, 4096> CosineWeights;
+
+}  // namespace
+
+float cosineWeight(float f) {
+  const uint32_t key = std::bit_cast<uint32_t>(f);
+  WeightMemo& memo = CosineWeights[(key * 2654435761u) >> 20];
+  if (memo.key != key) memo = {key, computeCosineWeight(f)};
+  return memo.weight;
+}
+
+uint8_t blendChannelExtended(uint8_t a, uint8_t b, uint8_t c, uint8_t d, const CornerWeights& w,
+                             int32_t high) {
+  const long double sum = static_cast<long double>(a) * w.w00 +
+                          static_cast<long double>(b) * w.w10 +
+                          static_cast<long double>(c) * w.w01 + static_cast<long double>(d) * w.w11;
+  if (high < 0) return wrapToByte(sum);
+  return uint8_t(sum >= high ? high : high - 1);  // the low 8 bits, as wrapToByte keeps them
+}
+
 Rgb cosineBlend(Rgb c00, Rgb c10, Rgb c01, Rgb c11, float wx, float wy) {
-  const float ux = float(1.0L - wx);
-  const float uy = float(1.0L - wy);
-  const float w00 = ux * uy;  // float * float rounds once to single
-  const float w10 = wx * uy;
-  const float w01 = ux * wy;
-  const float w11 = wx * wy;
-  // With weights in 0..1 each byte x weight is exact in double (8 x 24 bits)
-  // and the three sums, taken in the same order, are off by less than 2^-40
-  // in all (they stay below 1024).
-  // The byte is Trunc of the sum, so the double answers unless an integer
-  // lies that close; then the extended sum decides.
-  const bool unitWeights =
-      w00 >= 0 && w00 <= 1 && w10 >= 0 && w10 <= 1 && w01 >= 0 && w01 <= 1 && w11 >= 0 && w11 <= 1;
-  auto channel = [&](uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
-    if (unitWeights) {
-      const double sum = double(a) * w00 + double(b) * w10 + double(c) * w01 + double(d) * w11;
-      const int32_t low = int32_t(sum - 0x1p-40);
-      if (low == int32_t(sum + 0x1p-40)) return uint8_t(low);
-    }
-    return wrapToByte(static_cast<long double>(a) * w00 + static_cast<long double>(b) * w10 +
-                      static_cast<long double>(c) * w01 + static_cast<long double>(d) * w11);
-  };
-  return {channel(c00.r, c10.r, c01.r, c11.r), channel(c00.g, c10.g, c01.g, c11.g),
-          channel(c00.b, c10.b, c01.b, c11.b)};
+  return blendCorners(c00, c10, c01, c11,
+                      cornerWeights(wx, complementWeight(wx), wy, complementWeight(wy)));
 }
 
 Rgb cosineInterpolate(Rgb c00, Rgb c10, Rgb c01, Rgb c11, float fx, float fy) {
@@ -60,8 +69,14 @@ Rgb sampleLayer(int32_t layer, float x, float y) {
   // ix + 1 in unsigned arithmetic: INT32_MAX wraps like the mask expects.
   const int32_t ix1 = int32_t(uint32_t(ix) + 1u);
   const int32_t iy1 = int32_t(uint32_t(iy) + 1u);
-  const float fx = float(static_cast<long double>(x) - ix);
-  const float fy = float(static_cast<long double>(y) - iy);
+  // Inside the int32 range x - Trunc(x) is the fraction of x: exact in
+  // double and a single already. Outside it the extended difference decides.
+  auto fraction = [](float v, int32_t iv) {
+    if (v >= -2147483648.0f && v < 2147483648.0f) return float(double(v) - iv);
+    return float(static_cast<long double>(v) - iv);
+  };
+  const float fx = fraction(x, ix);
+  const float fy = fraction(y, iy);
   return cosineInterpolate(at(ix, iy), at(ix1, iy), at(ix, iy1), at(ix1, iy1), fx, fy);
 }
 
@@ -155,20 +170,39 @@ float fastSqrt(float x) {
   return std::bit_cast<float>(uint32_t(shifted) + 0x3F800000u);
 }
 
+namespace {
+
+// Trunc of an extended value below 2^52 in magnitude. A direct conversion
+// switches the x87 rounding mode twice per value, which costs more than the
+// arithmetic around it; the double nearest to v truncates to Trunc(v) or to
+// one beside it, and an exact comparison settles which.
+int64_t truncSmall(long double v) {
+  int64_t n = int64_t(double(v));
+  if (v >= 0 ? n > v : n < v) n += v >= 0 ? -1 : 1;
+  return n;
+}
+
+bool isSmall(long double v) {
+  return v > -0x1p52L && v < 0x1p52L;
+}
+
+}  // namespace
+
 uint8_t clampToByte(long double v) {
   if (v < 0) return 0;
   if (v > 255) return 255;
   if (!(v <= 255)) return 0;  // NaN
-  return uint8_t(v);
+  return uint8_t(truncSmall(v));
 }
 
 int32_t truncToInt32(long double v) {
   if (!(v > -2147483649.0L && v < 2147483648.0L)) return INT32_MIN;
-  return int32_t(v);
+  return int32_t(truncSmall(v));
 }
 
 uint8_t wrapToByte(long double v) {
   if (!(v > -9223372036854775808.0L && v < 9223372036854775808.0L)) return 0;
+  if (isSmall(v)) return uint8_t(uint64_t(truncSmall(v)));
   return uint8_t(static_cast<uint64_t>(static_cast<int64_t>(v)));
 }
 

@@ -187,6 +187,51 @@ Rgb cosineInterpolate(Rgb c00, Rgb c10, Rgb c01, Rgb c11, float fx, float fy);
 float cosineWeight(float f);
 Rgb cosineBlend(Rgb c00, Rgb c10, Rgb c01, Rgb c11, float wx, float wy);
 
+// 1 - w rounded to single. One operation on singles rounds the same from
+// double as from extended precision (both carry more than 2 x 24 + 2 bits),
+// so the cheaper one serves.
+inline float complementWeight(float w) {
+  return float(1.0 - double(w));
+}
+
+// The four products of cosineBlend, each rounded to single: w00 = ux uy,
+// w10 = wx uy, w01 = ux wy, w11 = wx wy with ux = complementWeight(wx).
+struct CornerWeights {
+  float w00, w10, w01, w11;
+};
+inline CornerWeights cornerWeights(float wx, float ux, float wy, float uy) {
+  return {ux * uy, wx * uy, ux * wy, wx * wy};
+}
+// One channel of the blend from its extended sum: Trunc of it as a byte,
+// given high >= 1, the one integer that lies within 2^-40 of it; high < 0
+// when no such integer is known (weights outside 0..1).
+uint8_t blendChannelExtended(uint8_t a, uint8_t b, uint8_t c, uint8_t d, const CornerWeights& w,
+                             int32_t high);
+
+// The weighted sum of each channel truncated to a byte, as cosineBlend does
+// it; callers that keep wx, ux, wy, uy per column and row skip recomputing
+// them. Inline: plasma cells and samplers call it for every pixel.
+inline Rgb blendCorners(Rgb c00, Rgb c10, Rgb c01, Rgb c11, const CornerWeights& w) {
+  // With weights in 0..1 each byte x weight is exact in double (8 x 24 bits)
+  // and the three sums, taken in the same order, are off by less than 2^-40
+  // in all (they stay below 1024). The byte is Trunc of the sum, so the
+  // double answers unless an integer lies that close (grid lines and equal
+  // corners put many sums right on one); then the extended sum says on
+  // which side of it it lies.
+  const bool unitWeights = w.w00 >= 0 && w.w00 <= 1 && w.w10 >= 0 && w.w10 <= 1 && w.w01 >= 0 &&
+                           w.w01 <= 1 && w.w11 >= 0 && w.w11 <= 1;
+  auto channel = [&](uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
+    if (!unitWeights) return blendChannelExtended(a, b, c, d, w, -1);
+    const double sum =
+        double(a) * w.w00 + double(b) * w.w10 + double(c) * w.w01 + double(d) * w.w11;
+    const int32_t low = int32_t(sum - 0x1p-40);
+    const int32_t high = int32_t(sum + 0x1p-40);
+    return low == high ? uint8_t(low) : blendChannelExtended(a, b, c, d, w, high);
+  };
+  return {channel(c00.r, c10.r, c01.r, c11.r), channel(c00.g, c10.g, c01.g, c11.g),
+          channel(c00.b, c10.b, c01.b, c11.b)};
+}
+
 // Cosine-interpolated sample at (x, y), wrapping at the edges. The integer
 // cell is Trunc(x), Trunc(y); fx = x - Trunc(x) and fy likewise, rounded to
 // single. The layer must be valid.
@@ -219,11 +264,23 @@ float singleWhereSure(double d, double bound, Exact exact) {
 
 // Below 0 -> 0, above 255 -> 255, else Trunc. NaN gives 0.
 uint8_t clampToByte(long double v);
+// The same for a single, without the extended conversion.
+inline uint8_t clampToByte(float v) {
+  if (v < 0) return 0;
+  if (v > 255) return 255;
+  if (!(v <= 255)) return 0;  // NaN
+  return uint8_t(v);
+}
 
 // Trunc to int32 as the dispatcher and the unclamped byte stores need it:
 // a value outside the int32 range or NaN gives INT32_MIN (no undefined
 // behaviour on any input).
 int32_t truncToInt32(long double v);
+// The same for a single. The lowest single above -2^31 - 1 is -2^31.
+inline int32_t truncToInt32(float v) {
+  if (!(v >= -2147483648.0f && v < 2147483648.0f)) return INT32_MIN;
+  return int32_t(v);
+}
 
 // Unclamped store: the low 8 bits of Trunc(v) (300 -> 44, -10 -> 246).
 // Values outside the int64 range or NaN give 0.
