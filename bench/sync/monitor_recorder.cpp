@@ -6,16 +6,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 
-extern char** environ;
+#include "bench/sync/clock_log.h"
 
-int64_t MonotonicNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
+extern char** environ;
 
 MonitorRecorder::MonitorRecorder(const std::string& source, int rate) : rate_(rate) {
   int pipeFds[2];
@@ -60,42 +55,26 @@ void MonitorRecorder::Stop() {
 }
 
 int64_t MonitorRecorder::PlayedNs(int64_t frame) const {
-  return static_cast<int64_t>(fit_.atZeroNs + frame * (1e9 / rate_ + fit_.nsPerFrame));
+  return static_cast<int64_t>(fit_.At(static_cast<double>(frame)) + frame * 1e9 / rate_);
 }
 
 double MonitorRecorder::PacePpm() const {
-  return -fit_.nsPerFrame * rate_ / 1e3;  // positive: faster than the clock
+  return -fit_.slope * rate_ / 1e3;  // positive: faster than the clock
 }
 
 double MonitorRecorder::UncertaintyMs() const {
-  return (fit_.atZeroNs - fitByLastFrame_.atZeroNs) / 1e6;
+  return (fit_.atZero - fitByLastFrame_.atZero) / 1e6;
 }
 
-// The lowest (arrival - nominal time of the frame) of every second of the
-// recording, fitted by least squares.
-MonitorRecorder::Line MonitorRecorder::FitLowerEdge(bool byLastFrame) const {
-  std::vector<std::pair<double, double>> points;  // frame, lowest lead in ns
-  for (size_t i = 0; i < arrivals_.size();) {
-    const int64_t second = arrivals_[i].firstFrame / rate_;
-    double lowest = 1e300, at = 0;
-    for (; i < arrivals_.size() && arrivals_[i].firstFrame / rate_ == second; ++i) {
-      const Arrival& a = arrivals_[i];
-      const int64_t frame = byLastFrame ? a.firstFrame + a.frames : a.firstFrame;
-      const double lead = a.ns - frame * 1e9 / rate_;
-      if (lead < lowest) lowest = lead, at = static_cast<double>(frame);
-    }
-    points.emplace_back(at, lowest);
+// The arrivals against their frames: (arrival - nominal time of the frame).
+EdgeLine MonitorRecorder::FitLowerEdge(bool byLastFrame) const {
+  std::vector<EdgePoint> points;
+  points.reserve(arrivals_.size());
+  for (const Arrival& a : arrivals_) {
+    const int64_t frame = byLastFrame ? a.firstFrame + a.frames : a.firstFrame;
+    points.push_back({static_cast<double>(frame), a.ns - frame * 1e9 / rate_});
   }
-  Line line;
-  if (points.empty()) return line;
-  double meanX = 0, meanY = 0;
-  for (const auto& [x, y] : points) meanX += x / points.size(), meanY += y / points.size();
-  double sxy = 0, sxx = 0;
-  for (const auto& [x, y] : points)
-    sxy += (x - meanX) * (y - meanY), sxx += (x - meanX) * (x - meanX);
-  line.nsPerFrame = sxx > 0 ? sxy / sxx : 0;
-  line.atZeroNs = meanY - line.nsPerFrame * meanX;
-  return line;
+  return ::FitLowerEdge(points, rate_);  // a second of frames a span
 }
 
 void MonitorRecorder::Read(int fd) {

@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "bench/sync/lower_edge.h"
+
 class MonitorRecorder {
  public:
   // Starts parec on source (e.g. "@DEFAULT_MONITOR@") at rate, 16-bit stereo.
@@ -43,11 +45,9 @@ class MonitorRecorder {
     int64_t frames;      // in the chunk
     int64_t ns;          // when it arrived
   };
-  struct Line {
-    double atZeroNs = 0, nsPerFrame = 0;  // beyond the nominal 1 / rate
-  };
   void Read(int fd);
-  Line FitLowerEdge(bool byLastFrame) const;
+  // ns beyond the nominal 1 / rate against the frame.
+  EdgeLine FitLowerEdge(bool byLastFrame) const;
 
   int rate_;
   pid_t pid_ = -1;
@@ -55,7 +55,5 @@ class MonitorRecorder {
   std::vector<int16_t> samples_;
   std::vector<Arrival> arrivals_;
   std::atomic<int64_t> frames_{0};
-  Line fit_, fitByLastFrame_;
+  EdgeLine fit_, fitByLastFrame_;
 };
-
-int64_t MonotonicNs();

@@ -9,10 +9,17 @@
 //   offset = MusicTime at the moment the kick was heard - the kick's music time
 // (positive: the clock is ahead of the sound, so the picture is early), and
 // the lag from hearing the kick to spectrum bin 5 crossing the beat level.
+// --each prints every kick's offset as well.
+//
+// With --player the soundtrack is played and the clock read by another
+// program instead (the Windows player under Wine: sync_player.cpp), which is
+// given SECONDS and FILE after its own words and hands its readings back over
+// a pipe (bench/sync/player_log.h); the analysis is the same.
 //
 // Needs a running sound server whose default sink is paced in real time, e.g.
-// a null sink: bench/sync/run-sync-probe starts one and runs this twice.
-//   sync_probe [--seconds S] [--music FILE] [--monitor SOURCE]
+// a null sink: bench/sync/run-sync-probe starts one and runs this.
+//   sync_probe [--seconds S] [--music FILE] [--monitor SOURCE] [--each]
+//              [--player PROGRAM [WORDS...]]
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -22,11 +29,11 @@
 #include <thread>
 #include <vector>
 
+#include "bench/sync/clock_log.h"
 #include "bench/sync/kick_onsets.h"
 #include "bench/sync/monitor_recorder.h"
-#include "engine/fsound.h"
+#include "bench/sync/player_log.h"
 #include "engine/mp3_decode.h"
-#include "engine/music.h"
 #include "platform/sdl/sdl_platform.h"
 
 namespace {
@@ -38,22 +45,26 @@ constexpr double kFirstBeatMs = 88, kBeatMs = 60000.0 / 142;
 // The beat levels the scenes use on bin 5: fire above, re-arm below.
 constexpr float kBeatOn = 0.95f, kBeatOff = 0.5f;
 
-struct ClockSample {
-  int64_t ns;
-  int32_t ms;
-  float bin5;
-};
-
 struct Options {
   double seconds = 40;
   std::string music = "data/raredaz.mp3";
   std::string monitor = "@DEFAULT_MONITOR@";
+  bool each = false;                // print every kick's offset
+  std::vector<std::string> player;  // empty: play in this process
 };
 
 bool Parse(int argc, char** argv, Options& options) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    if (arg == "--each") {
+      options.each = true;
+      continue;
+    }
     if (i + 1 >= argc) return false;
+    if (arg == "--player") {
+      options.player.assign(argv + i + 1, argv + argc);
+      break;
+    }
     if (arg == "--seconds") {
       options.seconds = std::atof(argv[++i]);
     } else if (arg == "--music") {
@@ -135,7 +146,9 @@ int64_t BeatAfter(const std::vector<ClockSample>& log, int64_t ns, int64_t windo
 int main(int argc, char** argv) {
   Options options;
   if (!Parse(argc, argv, options)) {
-    std::fprintf(stderr, "usage: sync_probe [--seconds S] [--music FILE] [--monitor SOURCE]\n");
+    std::fprintf(stderr,
+                 "usage: sync_probe [--seconds S] [--music FILE] [--monitor SOURCE] [--each]"
+                 " [--player PROGRAM [WORDS...]]\n");
     return 2;
   }
   DecodedAudio audio;
@@ -156,26 +169,27 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  SdlPlatform platform;
-  SetPlatform(&platform);
   std::vector<ClockSample> log;
-  log.reserve(static_cast<size_t>(options.seconds * 4000));
-  float spectrum[kFSoundSpectrumBins];
-  MusicOpen(options.music.c_str(), true);
-  MusicEnableSpectrum();
-  const int64_t deadline = MonotonicNs() + static_cast<int64_t>((options.seconds + 5) * 1e9);
-  for (;;) {
-    const int64_t now = MonotonicNs();
-    const int32_t ms = MusicTime();
-    MusicGetSpectrum(spectrum);
-    log.push_back({now, ms, spectrum[5]});
-    if (ms >= playMs || now > deadline) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (options.player.empty()) {
+    SdlPlatform platform;
+    SetPlatform(&platform);
+    log.reserve(static_cast<size_t>(options.seconds * 4000));
+    LogMusicClock(options.music.c_str(), static_cast<int32_t>(playMs),
+                  [&log](const ClockSample& sample) { log.push_back(sample); });
+    SetPlatform(nullptr);
+  } else {
+    std::vector<std::string> command = options.player;
+    command.push_back(std::to_string(options.seconds));
+    command.push_back(options.music);
+    log = RunPlayer(command);
   }
-  MusicClose();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   recorder.Stop();
 
+  if (log.empty()) {
+    std::fprintf(stderr, "sync_probe: no clock readings\n");
+    return 1;
+  }
   const std::vector<int16_t>& recording = recorder.Samples();
   const std::vector<int64_t> heardKicks =
       KickOnsets(recording.data(), static_cast<int64_t>(recording.size() / 2), kRate);
@@ -201,6 +215,8 @@ int main(int argc, char** argv) {
     shift = *heard - kick;
     const int64_t heardNs = recorder.PlayedNs(*heard);
     offsets.push_back(ReportedMsAt(log, heardNs) - kick * 1000.0 / kRate);
+    if (options.each)
+      std::printf("kick at %8.1f ms: %+7.2f ms\n", kick * 1000.0 / kRate, offsets.back());
     const int64_t beat = BeatAfter(log, heardNs, 100000000);
     if (beat >= 0) beatLags.push_back((beat - heardNs) / 1e6);
   }
