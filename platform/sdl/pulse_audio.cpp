@@ -2,10 +2,11 @@
 
 #include <pulse/pulseaudio.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+
+#include "engine/heard_position.h"
 
 namespace {
 
@@ -13,10 +14,9 @@ namespace {
 // subtracts whatever the server reports, so this only trades safety against
 // starving under a busy frame loop for how soon a pull is heard.
 constexpr pa_usec_t kTargetLatencyUs = 50000;
-// How often the server is asked where the stream is, and how many of its
-// answers (a second's worth) the position is taken from.
+// How often the server is asked where the stream is: HeardPosition keeps a
+// second's worth of answers at this pace.
 constexpr pa_usec_t kTimingIntervalUs = 10000;
-constexpr int kAnswersKept = 100;
 constexpr int kFrameBytes = 2 * sizeof(int16_t);
 
 // The client's connection, its thread and one playback stream. Every libpulse
@@ -66,22 +66,11 @@ class PulseAudioDevice final : public AudioDevice {
 
   // Each answer of the server says which frame was at the speaker when it
   // was given (what the sink had read of the stream less what it still
-  // held). A busy machine can only make the sink read late, never early, so
-  // the most advanced of the last second's answers, run on by the clock,
-  // is the frame at the speaker now.
+  // held); engine/heard_position.h runs the most advanced of them on.
   int64_t HeardFrames() override {
     const int64_t nowNs = MonotonicNs();
     pa_threaded_mainloop_lock(loop_);
-    // With no answer yet (at the start, or since the sink starved) the
-    // position holds where it was.
-    if (answers_ > 0) {
-      const int64_t* begin = frameAtZero_;
-      const int64_t* end = begin + std::min(answers_, kAnswersKept);
-      const int64_t heard = std::min(*std::max_element(begin, end) + FramesIn(nowNs),
-                                     written_.load(std::memory_order_relaxed));
-      lastHeard_ = std::max(lastHeard_, heard);
-    }
-    const int64_t heard = lastHeard_;
+    const int64_t heard = heard_.At(nowNs, written_.load(std::memory_order_relaxed));
     pa_threaded_mainloop_unlock(loop_);
     return heard;
   }
@@ -100,8 +89,6 @@ class PulseAudioDevice final : public AudioDevice {
         .count();
   }
 
-  int64_t FramesIn(int64_t ns) const { return ns / 1000 * rate_ / 1000000; }
-
   // On the client's thread, every kTimingIntervalUs.
   static void UpdateTiming(pa_mainloop_api*, pa_time_event* timer, const struct timeval*,
                            void* self) {
@@ -116,11 +103,10 @@ class PulseAudioDevice final : public AudioDevice {
   // On the client's thread: the sink ran out and stopped, so the frames
   // since are heard later than the earlier answers say. Start afresh.
   static void Starved(pa_stream*, void* self) {
-    static_cast<PulseAudioDevice*>(self)->answers_ = 0;
+    static_cast<PulseAudioDevice*>(self)->heard_.Forget();
   }
 
-  // On the client's thread: keeps the answer as the frame that would be at
-  // the speaker at monotonic time zero, had it played steadily since.
+  // On the client's thread.
   static void Answered(pa_stream* stream, int success, void* self) {
     auto& device = *static_cast<PulseAudioDevice*>(self);
     const pa_timing_info* timing = pa_stream_get_timing_info(stream);
@@ -130,9 +116,7 @@ class PulseAudioDevice final : public AudioDevice {
     const int64_t givenNs =
         MonotonicNs() - static_cast<int64_t>(pa_timeval_age(&timing->timestamp)) * 1000;
     const int64_t heldFrames = static_cast<int64_t>(timing->sink_usec) * device.rate_ / 1000000;
-    device.frameAtZero_[device.answers_ % kAnswersKept] =
-        timing->read_index / kFrameBytes - heldFrames - device.FramesIn(givenNs);
-    ++device.answers_;
+    device.heard_.Answer(timing->read_index / kFrameBytes - heldFrames, givenNs);
   }
 
   // On the client's thread: the server asks for bytes more.
@@ -198,10 +182,7 @@ class PulseAudioDevice final : public AudioDevice {
   pa_stream* stream_ = nullptr;
   pa_time_event* timer_ = nullptr;
   std::atomic<int64_t> written_{0};  // frames handed to the server
-  // The last kAnswersKept answers of the server, under the client's lock.
-  int64_t frameAtZero_[kAnswersKept] = {};
-  int answers_ = 0;
-  int64_t lastHeard_ = 0;  // what HeardFrames last said; under the lock
+  HeardPosition heard_{rate_};       // under the client's lock
 };
 
 }  // namespace

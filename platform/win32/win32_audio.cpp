@@ -5,8 +5,15 @@
 // back (WHDR_DONE, signalled through an event), has the source render into it
 // and queues it again. So the source is pulled at the pace the device
 // consumes, and the frames it has handed over lead what is heard by up to
-// the queue: kBuffers x kBufferFrames, about 93 ms at 44100 Hz. What is heard
-// is the device's own play position (HeardFrames), in samples since open.
+// the queue: kBuffers x kBufferFrames, about 93 ms at 44100 Hz.
+//
+// What is heard comes from the device's own play position, in samples since
+// open, read by the thread whenever a buffer comes back and run on by the
+// monotonic clock in between (engine/heard_position.h). Some drivers count
+// the position in whole buffers (Wine's does: it steps by 1024 frames as
+// each buffer returns), which read directly would put the clock up to a
+// buffer behind and make it stutter; the run-on follows the steps' upper
+// edge instead.
 // mmsystem.h needs windows.h, which the backend's header brings.
 // clang-format off
 #include "platform/win32/win32_platform.h"
@@ -14,8 +21,12 @@
 // clang-format on
 
 #include <atomic>
+#include <chrono>
+#include <mutex>
 #include <thread>
 #include <vector>
+
+#include "engine/heard_position.h"
 
 namespace {
 
@@ -30,11 +41,12 @@ constexpr DWORD kWaitMs = 100;
 
 class WaveOutDevice final : public AudioDevice {
  public:
-  WaveOutDevice(HWAVEOUT device, HANDLE event, AudioSource& source)
+  WaveOutDevice(HWAVEOUT device, HANDLE event, int sampleRate, AudioSource& source)
       : device_(device),
         event_(event),
         source_(source),
-        samples_(static_cast<size_t>(kBuffers) * kBufferFrames * kChannels) {
+        samples_(static_cast<size_t>(kBuffers) * kBufferFrames * kChannels),
+        heard_(sampleRate) {
     for (int n = 0; n < kBuffers; ++n) {
       WAVEHDR& header = headers_[n];
       header = WAVEHDR{};
@@ -58,7 +70,23 @@ class WaveOutDevice final : public AudioDevice {
 
   // The device counts from waveOutOpen, and the thread's first buffer is the
   // first one it plays, so this is the frames heard of everything rendered.
+  // -1 when the device cannot tell its position: the sound layer then counts
+  // what was taken.
   int64_t HeardFrames() override {
+    const int64_t nowNs = MonotonicNs();
+    std::lock_guard lock(mutex_);
+    return positionFailed_ ? -1 : heard_.At(nowNs, given_);
+  }
+
+ private:
+  static int64_t MonotonicNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+
+  // The device's play position in frames; -1 when it cannot tell.
+  int64_t PlayPosition() {
     MMTIME time{};
     time.wType = TIME_SAMPLES;
     if (waveOutGetPosition(device_, &time, sizeof time) != MMSYSERR_NOERROR) return -1;
@@ -72,21 +100,38 @@ class WaveOutDevice final : public AudioDevice {
     }
   }
 
- private:
   int16_t* Buffer(int n) {
     return samples_.data() + static_cast<size_t>(n) * kBufferFrames * kChannels;
   }
 
   // Refills the buffers in the order they were queued, so the sound stays
   // in sequence even when the device hands several back at once.
+  // Every buffer back at once means the device ran dry (the first pass
+  // aside, when none was queued): what follows is heard later than the
+  // answers so far say.
   void Run() {
     int next = 0;
+    bool first = true;
     while (!stop_.load(std::memory_order_acquire)) {
+      bool allBack = true;
+      for (const WAVEHDR& header : headers_) allBack = allBack && (header.dwFlags & WHDR_DONE);
+      const int64_t position = PlayPosition();
+      const int64_t nowNs = MonotonicNs();
+      {
+        std::lock_guard lock(mutex_);
+        if (allBack && !first) heard_.Forget();
+        positionFailed_ = position < 0;
+        // A device that has not started says nothing of its pace yet.
+        if (position > 0) heard_.Answer(position, nowNs);
+      }
+      first = false;
       while ((headers_[next].dwFlags & WHDR_DONE) && !stop_.load(std::memory_order_acquire)) {
         WAVEHDR& header = headers_[next];
         header.dwFlags &= ~WHDR_DONE;
         source_.Render(Buffer(next), kBufferFrames);
         waveOutWrite(device_, &header, sizeof header);
+        std::lock_guard lock(mutex_);
+        given_ += kBufferFrames;
         next = (next + 1) % kBuffers;
       }
       WaitForSingleObject(event_, kWaitMs);
@@ -99,6 +144,10 @@ class WaveOutDevice final : public AudioDevice {
   std::vector<int16_t> samples_;
   WAVEHDR headers_[kBuffers];
   std::atomic<bool> stop_{false};
+  std::mutex mutex_;  // guards the three below: the thread writes, HeardFrames reads
+  HeardPosition heard_;
+  int64_t given_ = 0;  // frames queued on the device since open
+  bool positionFailed_ = false;
   std::thread thread_;
 };
 
@@ -121,5 +170,5 @@ std::unique_ptr<AudioDevice> Win32Platform::OpenAudioDevice(int sampleRate, Audi
     CloseHandle(event);
     return nullptr;
   }
-  return std::make_unique<WaveOutDevice>(device, event, source);
+  return std::make_unique<WaveOutDevice>(device, event, sampleRate, source);
 }
