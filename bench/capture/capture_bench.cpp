@@ -28,16 +28,15 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 
 #include "engine/gl.h"
 #include "engine/mp3_decode.h"
 #include "platform/headless/headless_platform.h"
-#include "runtime/frame_loop.h"
-#include "runtime/production.h"
-#include "show/random.h"
-#include "show/settings.h"
+#include "show/segments.h"
 #include "tools/capture/frame_clock.h"
 #include "tools/capture/frame_queue.h"
+#include "tools/capture/offscreen_show.h"
 #include "tools/capture/pixels.h"
 #include "tools/capture/video_output.h"
 
@@ -53,31 +52,21 @@ enum Mode { kFramesOnly, kPlainRead, kRingRead, kVideo };
 
 HeadlessPlatform platform;
 DecodedAudio soundtrack;
+std::unique_ptr<OffscreenShow> show;
 int loadedWidth = 0;
-
-void DrawRange(int64_t first, int64_t end) {
-  FrameClock clock(soundtrack);
-  for (int64_t frame = first; frame < end; ++frame) {
-    clock.SetTimeMs(FrameTimeMs(frame, kFps));
-    RunFrame(clock);
-  }
-}
 
 void EnsureShow(int width, int height) {
   if (loadedWidth == width) return;
-  if (loadedWidth != 0) UnloadShow();
-  SeedRandom(1);
-  ProductionSettings = kDefaultSettings;
-  ProductionSettings.ScreenWidth = width;
-  ProductionSettings.ScreenHeight = height;
-  ProductionSettings.Fullscreen = false;
-  ProductionSettings.PlayRandom = false;
-  LoadShow();
+  show.reset();
+  show = std::make_unique<OffscreenShow>(platform, soundtrack,
+                                         OffscreenShowSettings{width, height, false, 1});
   loadedWidth = width;
   // One untimed pass: llvmpipe compiles its shaders for each new GL state on
   // first use, which would otherwise be charged to whichever mode runs first.
   const int64_t first = FirstFrameAt(kStartMs, kFps);
-  DrawRange(first, first + kFrames);
+  for (int64_t frame = first; frame < first + kFrames; ++frame) {
+    show->DrawFrame(FrameTimeMs(frame, kFps));
+  }
 }
 
 // Hands frames to ffmpeg through a writer thread, as the capture tool does.
@@ -136,13 +125,11 @@ void RunCapture(benchmark::State& state, Mode mode, int width, int height, int64
   FrameReceiver* receivers[] = {nullptr, &discarding, &discarding, &encoding};
   platform.SetFrameReceiver(receivers[mode]);
 
-  FrameClock clock(soundtrack);
   int64_t frame = first;
   const double cpuStart = CpuSeconds();
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
-    clock.SetTimeMs(FrameTimeMs(frame++, kFps));
-    RunFrame(clock);
+    show->DrawFrame(FrameTimeMs(frame++, kFps));
     // With no read-back nothing else makes the rasteriser finish a frame: it
     // would queue the work and draw it frames later.
     if (mode == kFramesOnly) gl.Finish();
@@ -219,10 +206,9 @@ int main(int argc, char** argv) {
   mallopt(M_TRIM_THRESHOLD, 256 << 20);
   if (chdir(QUILLHAVEN_SOURCE_DIR) != 0) return 1;  // data/ is read relative
   if (DecodeMp3File("data/raredaz.mp3", kSampleRate, soundtrack) != Mp3Status::Ok) return 1;
-  SetPlatform(&platform);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  UnloadShow();
+  show.reset();
   return 0;
 }

@@ -22,13 +22,11 @@
 #include "platform/fake/null_gl.h"
 #include "platform/fake/recording_gl.h"
 #include "platform/headless/headless_platform.h"
-#include "runtime/frame_loop.h"
-#include "runtime/production.h"
-#include "show/random.h"
-#include "show/settings.h"
 #include "runtime/timeline.h"
 #include "scenes/scenes.h"
+#include "show/segments.h"
 #include "tools/capture/frame_clock.h"
+#include "tools/capture/offscreen_show.h"
 
 namespace {
 
@@ -100,12 +98,11 @@ Sample SampleOf(int32_t startMs) {
 }
 
 // Frames per second from the median frame time.
-double DrawnFps(FrameClock& clock, Sample sample) {
+double DrawnFps(OffscreenShow& show, Sample sample) {
   std::vector<double> seconds;
   for (int64_t frame = sample.first; frame < sample.end; ++frame) {
-    clock.SetTimeMs(FrameTimeMs(frame, kFps));
     const auto start = std::chrono::steady_clock::now();
-    RunFrame(clock);
+    show.DrawFrame(FrameTimeMs(frame, kFps));
     // Without a read-back nothing else makes the rasteriser finish the
     // frame: it would only queue the work and draw it frames later.
     gl.Finish();
@@ -116,21 +113,19 @@ double DrawnFps(FrameClock& clock, Sample sample) {
   return 1.0 / seconds[seconds.size() / 2];
 }
 
-double CpuMsPerFrame(FrameClock& clock, Sample sample) {
+double CpuMsPerFrame(OffscreenShow& show, Sample sample) {
   InstallNullGl();
   const double start = ThreadCpuSeconds();
   for (int64_t frame = sample.first; frame < sample.end; ++frame) {
-    clock.SetTimeMs(FrameTimeMs(frame, kFps));
-    RunFrame(clock);
+    show.DrawFrame(FrameTimeMs(frame, kFps));
   }
   return (ThreadCpuSeconds() - start) * 1000.0 / static_cast<double>(sample.end - sample.first);
 }
 
-double GlCallsPerFrame(FrameClock& clock, Sample sample) {
+double GlCallsPerFrame(OffscreenShow& show, Sample sample) {
   RecordingGl::Install();
   for (int64_t frame = sample.first; frame < sample.end; ++frame) {
-    clock.SetTimeMs(FrameTimeMs(frame, kFps));
-    RunFrame(clock);
+    show.DrawFrame(FrameTimeMs(frame, kFps));
   }
   const double calls = static_cast<double>(RecordingGl::Log().size());
   RecordingGl::Clear();
@@ -140,31 +135,23 @@ double GlCallsPerFrame(FrameClock& clock, Sample sample) {
 void MeasureSchedule(bool random, HeadlessPlatform& platform, const DecodedAudio& soundtrack,
                      std::vector<SegmentRow>& rows) {
   for (int size = 0; size < 2; ++size) {
-    SeedRandom(1);
-    ProductionSettings = kDefaultSettings;
-    ProductionSettings.ScreenWidth = kSizes[size][0];
-    ProductionSettings.ScreenHeight = kSizes[size][1];
-    ProductionSettings.Fullscreen = false;
-    ProductionSettings.PlayRandom = random;
-    SetPlatform(&platform);
-    LoadShow();
+    OffscreenShow show(platform, soundtrack,
+                       {kSizes[size][0], kSizes[size][1], random, /*seed=*/1});
     const GlFunctions realGl = gl;
     const GluFunctions realGlu = glu;
     if (rows.empty()) rows = Segments();
-    FrameClock clock(soundtrack);
     for (SegmentRow& row : rows) {
       const Sample sample = SampleOf(row.startMs);
       // The real GL first: a segment's setup runs once, on its first frame,
       // and must reach the real context.
-      row.fps[size] = DrawnFps(clock, sample);
+      row.fps[size] = DrawnFps(show, sample);
       if (size == 1) {
-        row.cpuMs = CpuMsPerFrame(clock, sample);
-        row.glCalls = GlCallsPerFrame(clock, sample);
+        row.cpuMs = CpuMsPerFrame(show, sample);
+        row.glCalls = GlCallsPerFrame(show, sample);
         gl = realGl;
         glu = realGlu;
       }
     }
-    UnloadShow();
   }
 }
 

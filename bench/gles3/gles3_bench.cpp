@@ -21,12 +21,10 @@
 #include "engine/gl.h"
 #include "engine/mp3_decode.h"
 #include "platform/headless/headless_platform.h"
-#include "runtime/frame_loop.h"
-#include "runtime/production.h"
-#include "show/random.h"
-#include "show/settings.h"
 #include "runtime/timeline.h"
+#include "show/segments.h"
 #include "tools/capture/frame_clock.h"
+#include "tools/capture/offscreen_show.h"
 
 namespace {
 
@@ -36,20 +34,15 @@ constexpr int32_t kIntoSegmentMs = 100;
 
 DecodedAudio soundtrack;
 std::unique_ptr<HeadlessPlatform> platform;
+std::unique_ptr<OffscreenShow> show;  // on platform
 int loadedGl = -1;
 
 void EnsureShow(int api) {
   if (loadedGl == api) return;
-  if (platform) UnloadShow();
+  show.reset();
   platform = std::make_unique<HeadlessPlatform>(api == 1 ? HeadlessGl::Es3 : HeadlessGl::Legacy);
-  SetPlatform(platform.get());
-  SeedRandom(1);
-  ProductionSettings = kDefaultSettings;
-  ProductionSettings.ScreenWidth = 640;
-  ProductionSettings.ScreenHeight = 480;
-  ProductionSettings.Fullscreen = false;
-  ProductionSettings.PlayRandom = false;
-  LoadShow();
+  show = std::make_unique<OffscreenShow>(*platform, soundtrack,
+                                         OffscreenShowSettings{640, 480, false, 1});
   loadedGl = api;
 }
 
@@ -59,10 +52,9 @@ double Seconds(clockid_t clock) {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-void DrawFrames(FrameClock& clock, int64_t first, int count) {
+void DrawFrames(int64_t first, int count) {
   for (int64_t frame = first; frame < first + count; ++frame) {
-    clock.SetTimeMs(FrameTimeMs(frame, kFps));
-    RunFrame(clock);
+    show->DrawFrame(FrameTimeMs(frame, kFps));
     gl.Finish();
   }
 }
@@ -71,16 +63,15 @@ void BM_Segment(benchmark::State& state) {
   const int api = static_cast<int>(state.range(0));
   const int segment = static_cast<int>(state.range(1));
   EnsureShow(api);
-  FrameClock clock(soundtrack);
   const int64_t first = FirstFrameAt(kShowSegments[segment].start + kIntoSegmentMs, kFps);
-  DrawFrames(clock, first, kFrames);
+  DrawFrames(first, kFrames);
 
   double wall = 0, thread = 0, process = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     const double threadStart = Seconds(CLOCK_THREAD_CPUTIME_ID);
     const double processStart = Seconds(CLOCK_PROCESS_CPUTIME_ID);
-    DrawFrames(clock, first, kFrames);
+    DrawFrames(first, kFrames);
     process += Seconds(CLOCK_PROCESS_CPUTIME_ID) - processStart;
     thread += Seconds(CLOCK_THREAD_CPUTIME_ID) - threadStart;
     wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -95,7 +86,8 @@ void Segments(benchmark::internal::Benchmark* benchmark) {
   benchmark->ArgNames({"gl", "seg"});
   // The GL outermost: the show is loaded once per GL.
   for (int api : {0, 1}) {
-    for (int segment = 0; segment < std::ssize(kShowSegments); ++segment) benchmark->Args({api, segment});
+    for (int segment = 0; segment < std::ssize(kShowSegments); ++segment)
+      benchmark->Args({api, segment});
   }
 }
 
@@ -112,6 +104,6 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (platform) UnloadShow();
+  show.reset();
   return 0;
 }

@@ -10,11 +10,9 @@
 
 #include "engine/mp3_decode.h"
 #include "platform/headless/headless_platform.h"
-#include "runtime/frame_loop.h"
-#include "runtime/production.h"
-#include "show/random.h"
-#include "show/settings.h"
+#include "show/segments.h"
 #include "tools/capture/frame_clock.h"
+#include "tools/capture/offscreen_show.h"
 
 namespace {
 std::atomic<long> allocations{0};
@@ -45,32 +43,22 @@ TEST(Gles3FrameBudget, NoFrameAllocatesOnceTheBuffersHaveGrown) {
   DecodedAudio soundtrack;
   ASSERT_EQ(DecodeMp3File("data/raredaz.mp3", 44100, soundtrack), Mp3Status::Ok);
   HeadlessPlatform platform(HeadlessGl::Es3);
-  SetPlatform(&platform);
-  SeedRandom(1);
-  ProductionSettings = kDefaultSettings;
-  ProductionSettings.ScreenWidth = 640;
-  ProductionSettings.ScreenHeight = 480;
-  ProductionSettings.Fullscreen = false;
-  ProductionSettings.PlayRandom = false;
-  LoadShow();
-  FrameClock clock(soundtrack);
-  const int64_t frames = FirstFrameAt(kShowEndMs, kFps) + 1;
-  for (int64_t frame = 0; frame < frames; ++frame) {
-    clock.SetTimeMs(FrameTimeMs(frame, kFps));
-    RunFrame(clock);
-  }
-
   int64_t allocatingFrames = 0, firstAllocating = -1;
-  for (int64_t frame = 0; frame < frames; ++frame) {
-    clock.SetTimeMs(FrameTimeMs(frame, kFps));
-    const long before = allocations.load();
-    RunFrame(clock);
-    if (allocations.load() != before) {
-      ++allocatingFrames;
-      if (firstAllocating < 0) firstAllocating = frame;
+  {
+    OffscreenShow show(platform, soundtrack, OffscreenShowSettings{});
+    const int64_t frames = FirstFrameAt(kShowEndMs, kFps) + 1;
+    for (int64_t frame = 0; frame < frames; ++frame) show.DrawFrame(FrameTimeMs(frame, kFps));
+
+    for (int64_t frame = 0; frame < frames; ++frame) {
+      const int32_t ms = FrameTimeMs(frame, kFps);
+      const long before = allocations.load();
+      show.DrawFrame(ms);
+      if (allocations.load() != before) {
+        ++allocatingFrames;
+        if (firstAllocating < 0) firstAllocating = frame;
+      }
     }
   }
-  UnloadShow();
   EXPECT_EQ(allocatingFrames, 0) << "first at " << FrameTimeMs(firstAllocating, kFps) << " ms";
 }
 

@@ -17,13 +17,11 @@
 #include <vector>
 
 #include "engine/mp3_decode.h"
-#include "runtime/frame_loop.h"
-#include "runtime/production.h"
-#include "show/random.h"
-#include "show/settings.h"
 #include "runtime/timeline.h"
+#include "show/segments.h"
 #include "tests/gles3/render/two_paths.h"
 #include "tools/capture/frame_clock.h"
+#include "tools/capture/offscreen_show.h"
 
 namespace {
 
@@ -73,15 +71,7 @@ template <typename Keep>
 void DrawSchedule(HeadlessGl api, bool random, const DecodedAudio& soundtrack,
                   const std::vector<Moment>& moments, Keep&& keep) {
   HeadlessPlatform platform(api);
-  SetPlatform(&platform);
-  SeedRandom(1);
-  ProductionSettings = kDefaultSettings;
-  ProductionSettings.ScreenWidth = kWidth;
-  ProductionSettings.ScreenHeight = kHeight;
-  ProductionSettings.Fullscreen = false;
-  ProductionSettings.PlayRandom = random;
-  LoadShow();
-  FrameClock clock(soundtrack);
+  OffscreenShow show(platform, soundtrack, {kWidth, kHeight, random, /*seed=*/1});
   StillReceiver receiver;
   Picture still;
   receiver.target = &still;
@@ -90,14 +80,12 @@ void DrawSchedule(HeadlessGl api, bool random, const DecodedAudio& soundtrack,
     const int32_t ms = FrameTimeMs(frame, kFps);
     const bool kept = ms == moments[next].ms;
     platform.SetFrameReceiver(kept ? &receiver : nullptr);
-    clock.SetTimeMs(ms);
-    RunFrame(clock);
+    show.DrawFrame(ms);
     if (!kept) continue;
     platform.SetFrameReceiver(nullptr);  // the read-back may still be in flight
     keep(next++, still);
   }
   platform.SetFrameReceiver(nullptr);
-  UnloadShow();
 }
 
 // The difference, 8 times brighter, grey where both agree.

@@ -3,8 +3,9 @@
 //
 // The startup sequence is the show's own (LoadShow) with the settings taken
 // from the options instead of the dialog; the frame loop is the show's
-// RunFrame driven by a FrameClock. The loading screen's swaps are not read
-// back: the receiver is installed only for the kept frames.
+// RunFrame driven by a FrameClock (tools/capture/offscreen_show.h). The
+// loading screen's swaps are not read back: the receiver is installed only
+// for the kept frames.
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,13 +18,11 @@
 #include "engine/mp3_decode.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/linux/allocator.h"
-#include "runtime/frame_loop.h"
-#include "runtime/production.h"
-#include "show/random.h"
-#include "show/settings.h"
+#include "show/segments.h"
 #include "tools/capture/capture_options.h"
 #include "tools/capture/frame_clock.h"
 #include "tools/capture/frame_queue.h"
+#include "tools/capture/offscreen_show.h"
 #include "tools/capture/pixels.h"
 #include "tools/capture/png_output.h"
 #include "tools/capture/progress.h"
@@ -188,46 +187,32 @@ int Capture(const std::vector<std::string>& words) {
     ~ExplainGuard() { openedPlatform = nullptr; }
   } explain(&platform);
   std::atexit(ExplainOffscreenFailure);
-  SetPlatform(&platform);
-  SeedRandom(options.seed);
-  ProductionSettings = kDefaultSettings;
-  ProductionSettings.ScreenWidth = options.width;
-  ProductionSettings.ScreenHeight = options.height;
-  ProductionSettings.Fullscreen = false;
-  ProductionSettings.PlayRandom = options.playRandom;
-  LoadShow();
+  OffscreenShow show(platform, soundtrack,
+                     {options.width, options.height, options.playRandom, options.seed});
 
   // The video is written beside its name and put in place once complete.
   std::optional<tools::PendingOutput> pendingVideo;
   VideoOutput video;
   std::string error;
   if (options.output == CaptureOutput::Video) {
-    try {
-      pendingVideo.emplace(options.path);
-    } catch (const tools::ToolError&) {
-      UnloadShow();
-      throw;
-    }
+    pendingVideo.emplace(options.path);
     // The soundtrack from the moment of the first kept frame to the end of
     // the last, in exact sample positions of the frame times.
     const int64_t firstSample = plan.firstKept * kSampleRate / plan.fps;
     const int64_t endSample = (plan.lastKept + 1) * kSampleRate / plan.fps;
     if (!video.Start(pendingVideo->Path(), options.width, options.height, plan.fps, soundtrack,
                      firstSample, endSample, error)) {
-      UnloadShow();
       throw tools::ToolError(error);
     }
   }
 
-  FrameClock clock(soundtrack);
   OutputReceiver receiver(options, &video, plan.firstKept);
   Progress progress(plan.DrawnFrames(), !options.quiet);
   int64_t drawn = 0;
   for (int64_t frame = 0; frame < plan.DrawnFrames(); ++frame) {
     const bool kept = frame >= plan.firstKept;
     platform.SetFrameReceiver(kept ? &receiver : nullptr);
-    clock.SetTimeMs(kept && plan.stillMs >= 0 ? plan.stillMs : FrameTimeMs(frame, plan.fps));
-    RunFrame(clock);
+    show.DrawFrame(kept && plan.stillMs >= 0 ? plan.stillMs : FrameTimeMs(frame, plan.fps));
     progress.Update(++drawn, !kept);
     if (receiver.Failed()) break;
   }
@@ -244,7 +229,6 @@ int Capture(const std::vector<std::string>& words) {
       error = finishError;
     }
   }
-  UnloadShow();
   if (!ok) throw tools::ToolError(error);
   if (pendingVideo) pendingVideo->Commit();
   return tools::kExitSuccess;
