@@ -22,13 +22,13 @@
 #include "platform/fake/null_gl.h"
 #include "platform/fake/recording_gl.h"
 #include "platform/headless/headless_platform.h"
+#include "runtime/frame_clock.h"
 #include "runtime/frame_loop.h"
 #include "runtime/production.h"
-#include "show/random.h"
-#include "show/settings.h"
 #include "runtime/timeline.h"
 #include "scenes/scenes.h"
-#include "tools/capture/frame_clock.h"
+#include "show/random.h"
+#include "show/settings.h"
 
 namespace {
 

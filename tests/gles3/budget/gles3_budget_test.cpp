@@ -10,11 +10,11 @@
 
 #include "engine/mp3_decode.h"
 #include "platform/headless/headless_platform.h"
+#include "runtime/frame_clock.h"
 #include "runtime/frame_loop.h"
 #include "runtime/production.h"
 #include "show/random.h"
 #include "show/settings.h"
-#include "tools/capture/frame_clock.h"
 
 namespace {
 std::atomic<long> allocations{0};
