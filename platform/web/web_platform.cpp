@@ -34,14 +34,14 @@ WindowFailure WebPlatform::OpenWindow(const WindowRequest& request) {
   emscripten_webgl_init_context_attributes(&attributes);
   attributes.majorVersion = 2;
   attributes.minorVersion = 0;
-  // The picture is opaque and drawn whole every frame; the layer keeps the
-  // framebuffer's alpha at 1 itself. No antialiasing: the native window
-  // has none.
-  attributes.alpha = false;
+  // With alpha: copies of the screen into RGBA textures need it in the
+  // framebuffer (ES 3.0 copies no component the source lacks). The layer
+  // keeps it at 1, so the canvas stays opaque. No antialiasing: the native
+  // window has none.
+  attributes.alpha = true;
   attributes.depth = true;
   attributes.stencil = false;
   attributes.antialias = false;
-  attributes.premultipliedAlpha = false;
   attributes.preserveDrawingBuffer = false;
   const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context =
       emscripten_webgl_create_context(kCanvas, &attributes);
