@@ -14,6 +14,9 @@ namespace {
 EM_JS(void, PageSetCanvasSize, (int width, int height), {
   Module.page.setCanvasSize(width, height);
 });
+EM_JS(void, PageCloseCanvas, (), {
+  Module.page.closeCanvas();
+});
 EM_JS(int, PageTakeQuit, (), {
   return Module.page.takeQuit() ? 1 : 0;
 });
@@ -78,6 +81,7 @@ void WebPlatform::SwapBuffers() {
 }
 
 void WebPlatform::CloseWindow() {
+  PageCloseCanvas();
   if (!context_) return;
   if (Gles3LayerStarted()) StopGles3Layer();
   emscripten_webgl_make_context_current(0);

@@ -1,8 +1,9 @@
 // The web page (build-web/site) in Debian's Chromium, headless with its
 // software WebGL 2, driven through puppeteer-core. Run by tests/web/run.
 //
-// Cases: the dialog and its defaults; Go! with music on and off (frames
-// advance, the clock runs, Escape ends); Cancel and the close box; missing
+// Cases: the dialog and its defaults; Go! with music on and off, windowed
+// and full screen (frames advance, the clock runs, Escape or leaving full
+// screen ends); Cancel and the close box; missing
 // and broken data files; stills of every scene of the fixed schedule against
 // quillhaven-capture. Each case prints one line; the frame rates and the
 // stills' PSNR table are printed as they are measured (the figures are
@@ -286,19 +287,29 @@ test('the dialog shows its controls, texts and defaults', async ({ browser, serv
 
 // Music on plays through an AudioContext at the mixing rate; music off has
 // none and runs on the page's clock. Either way the clock runs at about
-// real time. The frame rate at 800 x 600 is the figure of the note.
+// real time. Full screen holds the canvas until the show ends; leaving it
+// ends the show as Escape does. The frame rate at 800 x 600 is the figure
+// of the note.
 for (const row of [
-  { music: true, resolution: '800 x 600', size: [800, 600], audioRate: 44100 },
-  { music: false, resolution: '640 x 480', size: [640, 480], audioRate: 0 },
+  { music: true, fullscreen: false, resolution: '800 x 600', size: [800, 600], audioRate: 44100,
+    end: 'Escape' },
+  { music: false, fullscreen: false, resolution: '640 x 480', size: [640, 480], audioRate: 0,
+    end: 'Escape' },
+  { music: true, fullscreen: true, resolution: '1024 x 768', size: [1024, 768], audioRate: 44100,
+    end: 'leaving full screen' },
 ]) {
-  test(`Go! plays at ${row.resolution}, music ${row.music ? 'on' : 'off'}; Escape ends it`,
-       async ({ browser, server }) => {
+  const how = `${row.resolution}, music ${row.music ? 'on' : 'off'}` +
+              `${row.fullscreen ? ', full screen' : ''}`;
+  test(`Go! plays at ${how}; ${row.end} ends it`, async ({ browser, server }) => {
     const page = await open(browser, server.url);
     await go(page, row);
     await waitForState(page, ['playing']);
     assert.deepEqual(await page.$eval('#canvas', (canvas) => [canvas.width, canvas.height]),
                      row.size);
     assert.equal(await page.evaluate(() => Module.page.audioRate()), row.audioRate);
+    const fullscreenElement = () => page.evaluate(() => document.fullscreenElement &&
+                                                        document.fullscreenElement.id);
+    assert.equal(await fullscreenElement(), row.fullscreen ? 'canvas' : null);
     const sample = () => page.evaluate(() => ({
       frames: Module.page.frames, ms: Module.page.lastMs, now: performance.now(),
     }));
@@ -308,15 +319,17 @@ for (const row of [
     const after = await sample();
     const wall = after.now - before.now;
     const fps = ((after.frames - before.frames) * 1000) / wall;
-    console.log(`  ${row.resolution}, music ${row.music ? 'on' : 'off'}: ${fps.toFixed(1)} fps, ` +
-                `clock ${after.ms - before.ms} ms in ${wall.toFixed(0)} ms`);
+    console.log(`  ${how}: ${fps.toFixed(1)} fps, clock ${after.ms - before.ms} ms in ` +
+                `${wall.toFixed(0)} ms`);
     assert.ok(after.frames - before.frames >= 5, 'frames advance');
     const ratio = (after.ms - before.ms) / wall;
     assert.ok(ratio > 0.6 && ratio < 1.4, `the clock runs at real time (ratio ${ratio.toFixed(2)})`);
 
-    await page.keyboard.press('Escape');
+    if (row.end === 'Escape') await page.keyboard.press('Escape');
+    else await page.evaluate(() => document.exitFullscreen());
     assert.equal(await waitForState(page, ['ended', 'error'], 30000), 'ended');
     assert.equal(await page.evaluate(() => Module.page.exitStatus), 0);
+    assert.equal(await fullscreenElement(), null);
     assert.deepEqual(page.consoleErrors, []);
     await page.close();
   });

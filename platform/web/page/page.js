@@ -188,6 +188,13 @@
     canvas.hidden = false;
   };
 
+  // The show's window closes: leave full screen, as the native show gives
+  // the display back its mode; the leaving is no request to quit then.
+  page.closeCanvas = function () {
+    page.fullscreenHeld = false;
+    if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+  };
+
   page.takeQuit = function () {
     const asked = page.quitAsked;
     page.quitAsked = false;
