@@ -1,7 +1,8 @@
 // What a platform backend gives the core. One implementation per folder under
-// platform/ (sdl for Linux, win32 for Windows, fake for the tests); the core
-// never names a platform. main() of each executable creates its backend and
-// installs it with SetPlatform before anything else runs.
+// platform/ (sdl for Linux, win32 for Windows, web for the web page, fake
+// for the tests); the core never names a platform. main() of each executable
+// creates its backend and installs it with SetPlatform before anything else
+// runs.
 //
 // A backend provides exactly these pieces:
 //   - the startup dialog's front end, which feeds StartupDialogProc

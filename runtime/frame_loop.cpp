@@ -28,7 +28,11 @@ void RunFrame(ShowClock& clock) {
   AfterSwapTrack.At(ms)();
 }
 
+bool FrameLoopContinues() {
+  return Running && CurrentMs < kShowEndMs;
+}
+
 void RunFrameLoop(ShowClock& clock) {
   do RunFrame(clock);
-  while (Running && CurrentMs < kShowEndMs);
+  while (FrameLoopContinues());
 }

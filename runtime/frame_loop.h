@@ -9,6 +9,11 @@ class ShowClock;
 // Allocates nothing.
 void RunFrameLoop(ShowClock& clock);
 
+// After a frame: whether the loop goes on, that is the window's running flag
+// is set and the frame's time is below kShowEndMs. For hosts that run one
+// frame per callback of their own (the web page) instead of RunFrameLoop.
+bool FrameLoopContinues();
+
 // One frame: pump one message, clear, take the time and spectrum, call the
 // five tracks before the swap, swap, call the after-swap track.
 void RunFrame(ShowClock& clock);

@@ -19,12 +19,16 @@ constexpr const char* kTitle = "Quillhaven";
 constexpr const char* kMusicFile = "data/raredaz.mp3";
 }  // namespace
 
-void LoadShow() {
+void OpenShowWindow() {
   const ProductionSettingsRecord& settings = ProductionSettings;
   OpenWindow(kTitle, settings.ScreenWidth, settings.ScreenHeight, settings.ColorBits,
              settings.Fullscreen);
   LoadingScreenInit();
   BuildSineTable();
+}
+
+void LoadShowObjects() {
+  const ProductionSettingsRecord& settings = ProductionSettings;
   ShowProgress(0.1);
   CreateShowObjects();
   PrepareOverlays();
@@ -38,9 +42,24 @@ void LoadShow() {
   FreeLoadingPicture();
 }
 
+void LoadShow() {
+  OpenShowWindow();
+  LoadShowObjects();
+}
+
 void UnloadShow() {
   FreeShowObjects();
   CloseWindow();
+}
+
+void StartShowMusic() {
+  MusicOpen(kMusicFile, ProductionSettings.MusicOn);
+  MusicEnableSpectrum();
+}
+
+void EndShow() {
+  MusicClose();
+  UnloadShow();
 }
 
 int RunProduction() {
@@ -51,13 +70,11 @@ int RunProduction() {
     ReportError("Startup Dialog", "Can`t create startup dialog");
   }
   LoadShow();
-  MusicOpen(kMusicFile, ProductionSettings.MusicOn);
-  MusicEnableSpectrum();
+  StartShowMusic();
 
   MusicClock clock;
   RunFrameLoop(clock);
 
-  MusicClose();
-  UnloadShow();
+  EndShow();
   return 0;
 }

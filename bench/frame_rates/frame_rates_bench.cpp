@@ -22,10 +22,10 @@
 #include "platform/fake/null_gl.h"
 #include "platform/fake/recording_gl.h"
 #include "platform/headless/headless_platform.h"
+#include "runtime/frame_clock.h"
 #include "runtime/timeline.h"
 #include "scenes/scenes.h"
 #include "show/segments.h"
-#include "tools/capture/frame_clock.h"
 #include "tools/capture/offscreen_show.h"
 
 namespace {

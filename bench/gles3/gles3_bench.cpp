@@ -21,9 +21,9 @@
 #include "engine/gl.h"
 #include "engine/mp3_decode.h"
 #include "platform/headless/headless_platform.h"
+#include "runtime/frame_clock.h"
 #include "runtime/timeline.h"
 #include "show/segments.h"
-#include "tools/capture/frame_clock.h"
 #include "tools/capture/offscreen_show.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include "engine/mp3_decode.h"
 #include "platform/headless/headless_platform.h"
-#include "tools/capture/frame_clock.h"
+#include "runtime/frame_clock.h"
 
 struct OffscreenShowSettings {
   int width = 640;

@@ -10,8 +10,8 @@
 
 #include "engine/mp3_decode.h"
 #include "platform/headless/headless_platform.h"
+#include "runtime/frame_clock.h"
 #include "show/segments.h"
-#include "tools/capture/frame_clock.h"
 #include "tools/capture/offscreen_show.h"
 
 namespace {

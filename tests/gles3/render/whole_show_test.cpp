@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "engine/mp3_decode.h"
+#include "runtime/frame_clock.h"
 #include "runtime/timeline.h"
 #include "show/segments.h"
 #include "tests/gles3/render/two_paths.h"
-#include "tools/capture/frame_clock.h"
 #include "tools/capture/offscreen_show.h"
 
 namespace {

@@ -20,7 +20,6 @@
 #include "platform/linux/allocator.h"
 #include "show/segments.h"
 #include "tools/capture/capture_options.h"
-#include "tools/capture/frame_clock.h"
 #include "tools/capture/frame_queue.h"
 #include "tools/capture/offscreen_show.h"
 #include "tools/capture/pixels.h"

@@ -1,5 +1,6 @@
-// The capture's clock: instead of the music's play position, time advances
-// one frame at a time. Frame n of a capture at fps frames per second is drawn
+// The frame clock of the capture tool and of the web page's stills: instead
+// of the music's play position, time advances one frame at a time. Frame n of
+// a capture at fps frames per second is drawn
 // at Trunc(n * 1000 / fps) ms, and its spectrum is computed by the sound
 // layer's analyser from the decoded soundtrack at exactly that millisecond
 // (looping, as the stream does). Nothing depends on the speed of the machine,

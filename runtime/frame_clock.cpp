@@ -1,4 +1,4 @@
-#include "tools/capture/frame_clock.h"
+#include "runtime/frame_clock.h"
 
 #include "runtime/frame_loop.h"
 

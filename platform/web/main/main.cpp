@@ -1,0 +1,185 @@
+// The show as a web page. A page has no modal dialog and no loop of its own:
+// the browser calls in when something has happened. So the startup sequence
+// of RunProduction runs here as steps, each called by the page's script
+// (page/page.js) once what it needs has arrived:
+//
+//   QuillhavenDialogShow     the startup dialog as a form; "Go!" asks the page
+//                            for full screen and sound and starts the download
+//   QuillhavenOpenWindow     when data/loading.hwl is in: the canvas, its
+//                            context and the loading screen
+//   QuillhavenShowDownload   per animation frame while the rest downloads
+//   QuillhavenStartShow      all data in: the rest of the loading, the music
+//   QuillhavenFrame          one frame per animation frame, to the end
+//
+// A request for stills (?at=MS...) replaces the dialog and the music: the
+// capture's frame clock draws the show up to each moment and the page keeps
+// the pixels (QuillhavenStillsBegin / QuillhavenStartStills /
+// QuillhavenStillsAdvance).
+//
+// Every end goes through exit(): the status reaches the page, which shows
+// its end state (0) or the messages on standard error (anything else).
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "engine/mp3_decode.h"
+#include "platform/web/web_dialog.h"
+#include "platform/web/web_platform.h"
+#include "runtime/frame_clock.h"
+#include "runtime/frame_loop.h"
+#include "runtime/loading_screen.h"
+#include "runtime/production.h"
+#include "runtime/show_clock.h"
+#include "show/random.h"
+#include "show/settings.h"
+#include "show/show_state.h"
+
+namespace {
+
+// The rate MusicOpen starts the sound layer at; the page makes its
+// AudioContext and decodes the MP3 at it.
+constexpr int kMixRate = 44100;
+constexpr const char* kSoundtrack = "data/raredaz.mp3";
+
+// clang-format off
+EM_JS(void, PageBeginShow, (int fullscreen, int musicOn, int rate), {
+  Module.page.beginShow(fullscreen != 0, musicOn != 0, rate);
+});
+EM_JS(void, PageFrameDrawn, (int ms), {
+  Module.page.frameDrawn(ms);
+});
+EM_JS(void, PageTakeStill, (int ms, const uint8_t* rgba, int width, int height), {
+  Module.page.takeStill(ms, HEAPU8.slice(rgba, rgba + width * height * 4), width, height);
+});
+// clang-format on
+
+// Lives as long as the page.
+WebPlatform platform;
+WebDialog dialog;
+MusicClock musicClock;
+
+// The stills: the moments still to draw (ascending), the next frame of the
+// frame clock and the clock with its soundtrack.
+struct Stills {
+  int fps = 0;
+  std::vector<int32_t> moments;
+  size_t next = 0;
+  int64_t frame = 0;
+  DecodedAudio soundtrack;
+  std::unique_ptr<FrameClock> clock;
+};
+Stills stills;
+
+void OnGo() {
+  PageBeginShow(ProductionSettings.Fullscreen, ProductionSettings.MusicOn, kMixRate);
+}
+
+}  // namespace
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE void QuillhavenDialogShow() {
+  dialog.Show(OnGo);
+}
+
+EMSCRIPTEN_KEEPALIVE void QuillhavenDialogCommand(int id) {
+  dialog.Command(id);
+}
+
+EMSCRIPTEN_KEEPALIVE void QuillhavenDialogClose() {
+  dialog.Close();
+}
+
+EMSCRIPTEN_KEEPALIVE void QuillhavenOpenWindow() {
+  OpenShowWindow();
+}
+
+// The download fills the loading screen's bar; the loading steps after it
+// run within one call of the browser's, so their bars are never shown.
+EMSCRIPTEN_KEEPALIVE void QuillhavenShowDownload(double fraction) {
+  ShowProgress(std::clamp(fraction, 0.0, 1.0));
+}
+
+EMSCRIPTEN_KEEPALIVE void QuillhavenStartShow() {
+  LoadShowObjects();
+  StartShowMusic();
+}
+
+// Returns 1 while the show goes on; after its last frame it ends the show
+// and the process.
+EMSCRIPTEN_KEEPALIVE int QuillhavenFrame() {
+  RunFrame(musicClock);
+  PageFrameDrawn(CurrentMs);
+  if (FrameLoopContinues()) return 1;
+  EndShow();
+  std::exit(0);
+}
+
+// The settings of a still, as the capture takes them from its options.
+// Returns the rate the page is to decode the soundtrack at.
+EMSCRIPTEN_KEEPALIVE int QuillhavenStillsBegin(int width, int height, double seed, int fixed,
+                                               int fps) {
+  SeedRandom(static_cast<uint64_t>(seed));
+  ProductionSettings = kDefaultSettings;
+  ProductionSettings.ScreenWidth = width;
+  ProductionSettings.ScreenHeight = height;
+  ProductionSettings.Fullscreen = false;
+  ProductionSettings.MusicOn = false;
+  ProductionSettings.PlayRandom = fixed == 0;
+  stills.fps = fps;
+  return kMixRate;
+}
+
+EMSCRIPTEN_KEEPALIVE void QuillhavenStillsAdd(int ms) {
+  stills.moments.insert(std::upper_bound(stills.moments.begin(), stills.moments.end(), ms), ms);
+}
+
+EMSCRIPTEN_KEEPALIVE void QuillhavenStartStills() {
+  if (DecodeMp3File(kSoundtrack, kMixRate, stills.soundtrack) != Mp3Status::Ok) {
+    std::fprintf(stderr, "%s: the browser could not decode it\n", kSoundtrack);
+    std::exit(1);
+  }
+  stills.clock = std::make_unique<FrameClock>(stills.soundtrack);
+  LoadShowObjects();
+}
+
+// Draws frames for at most budgetMs of the page's time, so the page stays
+// responsive; returns the number of stills left (0: done, the show unloaded).
+// Frames run on the frame clock's grid, as the capture draws them; a still
+// is one more frame at exactly its moment. A moment on the grid is that
+// frame itself, so every still matches `quillhaven-capture --at` with the
+// same options as long as the moments before it lie on the grid.
+EMSCRIPTEN_KEEPALIVE int QuillhavenStillsAdvance(double budgetMs) {
+  const double until = emscripten_get_now() + budgetMs;
+  while (stills.next < stills.moments.size() && emscripten_get_now() < until) {
+    const int32_t moment = stills.moments[stills.next];
+    const int32_t frameMs = FrameTimeMs(stills.frame, stills.fps);
+    const bool still = frameMs >= moment;
+    stills.clock->SetTimeMs(still ? moment : frameMs);
+    if (still) platform.ReadNextFrame();
+    RunFrame(*stills.clock);
+    PageFrameDrawn(CurrentMs);
+    if (!still || frameMs == moment) ++stills.frame;
+    if (!still) continue;
+    PageTakeStill(moment, platform.Pixels().data(), platform.Width(), platform.Height());
+    ++stills.next;
+  }
+  const int left = static_cast<int>(stills.moments.size() - stills.next);
+  if (left == 0) UnloadShow();
+  return left;
+}
+
+}  // extern "C"
+
+int main() {
+  SetPlatform(&platform);
+  SeedRandom(platform.TickCount());
+  ProductionSettings = kDefaultSettings;
+  // The page's script decides what comes next (the dialog, or stills); the
+  // show lives on in its callbacks. Returning would end the process.
+  emscripten_exit_with_live_runtime();
+}

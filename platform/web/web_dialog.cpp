@@ -1,0 +1,87 @@
+#include "platform/web/web_dialog.h"
+
+#include <emscripten.h>
+
+namespace {
+
+// The base units of an 8-point sans serif at 96 dpi, as on the other front
+// ends: a dialog unit is a quarter of 6 pixels across, an eighth of 13 down.
+constexpr int kBaseWidth = 6;
+constexpr int kBaseHeight = 13;
+
+int PixelsAcross(int units) {
+  return DialogUnitsToPixels(units, kBaseWidth, 4);
+}
+int PixelsDown(int units) {
+  return DialogUnitsToPixels(units, kBaseHeight, 8);
+}
+
+// clang-format off
+EM_JS(void, PageDialogBegin, (const char* caption, int width, int height), {
+  Module.page.dialogBegin(UTF8ToString(caption), width, height);
+});
+EM_JS(void, PageDialogAdd, (int kind, int id, const char* text, int x, int y, int width,
+                            int height), {
+  Module.page.dialogAdd(kind, id, UTF8ToString(text), x, y, width, height);
+});
+EM_JS(void, PageDialogSetCheck, (int id, int checked), {
+  Module.page.dialogSetCheck(id, checked != 0);
+});
+EM_JS(void, PageDialogAddString, (int id, const char* text), {
+  Module.page.dialogAddString(id, UTF8ToString(text));
+});
+EM_JS(void, PageDialogSelectString, (int id, const char* prefix), {
+  Module.page.dialogSelectString(id, UTF8ToString(prefix));
+});
+EM_JS(int, PageDialogSelection, (int id), {
+  return Module.page.dialogSelection(id);
+});
+EM_JS(void, PageDialogEnd, (), {
+  Module.page.dialogEnd();
+});
+// clang-format on
+
+}  // namespace
+
+void WebDialog::Show(void (*onGo)()) {
+  onGo_ = onGo;
+  PageDialogBegin(kStartupDialog.caption, PixelsAcross(kStartupDialog.width),
+                  PixelsDown(kStartupDialog.height));
+  for (const DialogControl& control : kStartupDialogControls) {
+    PageDialogAdd(static_cast<int>(control.kind), control.id, control.text, PixelsAcross(control.x),
+                  PixelsDown(control.y), PixelsAcross(control.width), PixelsDown(control.height));
+  }
+  StartupDialogProc(*this, DialogMessage::InitDialog, 0);
+}
+
+void WebDialog::Command(int id) {
+  if (ended_) return;
+  StartupDialogProc(*this, DialogMessage::Command, static_cast<uintptr_t>(id));
+  // Only Go! comes back ended: Cancel ends the process inside the procedure.
+  if (ended_) onGo_();
+}
+
+void WebDialog::Close() {
+  if (!ended_) StartupDialogProc(*this, DialogMessage::Close, 0);
+}
+
+void WebDialog::SetCheck(int id, bool checked) {
+  PageDialogSetCheck(id, checked);
+}
+
+void WebDialog::AddString(int comboId, const char* text) {
+  PageDialogAddString(comboId, text);
+}
+
+void WebDialog::SelectString(int comboId, const char* prefix) {
+  PageDialogSelectString(comboId, prefix);
+}
+
+int WebDialog::GetCurrentSelection(int comboId) {
+  return PageDialogSelection(comboId);
+}
+
+void WebDialog::EndDialog(int /*result*/) {
+  ended_ = true;
+  PageDialogEnd();
+}

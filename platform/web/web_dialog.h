@@ -1,0 +1,28 @@
+// The startup dialog as an HTML form on the page: the same template and
+// control table (runtime/startup_dialog.h) laid out in dialog units, the
+// same dialog procedure behind it. The page's script forwards clicks as
+// Command messages and the caption's close box as Close.
+#pragma once
+
+#include "runtime/startup_dialog.h"
+
+class WebDialog final : public DialogControls {
+ public:
+  // Builds the form, sends InitDialog and returns; onGo runs inside the click
+  // on "Go!" (so it may ask for what needs a click: full screen, sound) once
+  // the procedure has ended the dialog.
+  void Show(void (*onGo)());
+  // From the page: a click on control id, or the close box.
+  void Command(int id);
+  void Close();
+
+  void SetCheck(int id, bool checked) override;
+  void AddString(int comboId, const char* text) override;
+  void SelectString(int comboId, const char* prefix) override;
+  int GetCurrentSelection(int comboId) override;
+  void EndDialog(int result) override;
+
+ private:
+  void (*onGo_)() = nullptr;
+  bool ended_ = false;
+};
