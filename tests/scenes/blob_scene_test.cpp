@@ -1,4 +1,4 @@
-#include "scene_world.h"
+#include "tests/support/scene_world.h"
 #include "scenes/blob_mesh.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "scenes/effects.h"
 
-#include "scene_world.h"
+#include "tests/support/scene_world.h"
 #include "scenes/blob_mesh.h"
 
 namespace {
