@@ -24,10 +24,10 @@
 #include "platform/headless/headless_platform.h"
 #include "runtime/frame_loop.h"
 #include "runtime/production.h"
-#include "show/random.h"
-#include "show/settings.h"
 #include "runtime/timeline.h"
 #include "scenes/scenes.h"
+#include "show/random.h"
+#include "show/settings.h"
 #include "tools/capture/frame_clock.h"
 
 namespace {

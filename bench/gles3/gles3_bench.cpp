@@ -23,9 +23,9 @@
 #include "platform/headless/headless_platform.h"
 #include "runtime/frame_loop.h"
 #include "runtime/production.h"
+#include "runtime/timeline.h"
 #include "show/random.h"
 #include "show/settings.h"
-#include "runtime/timeline.h"
 #include "tools/capture/frame_clock.h"
 
 namespace {
@@ -95,7 +95,8 @@ void Segments(benchmark::internal::Benchmark* benchmark) {
   benchmark->ArgNames({"gl", "seg"});
   // The GL outermost: the show is loaded once per GL.
   for (int api : {0, 1}) {
-    for (int segment = 0; segment < std::ssize(kShowSegments); ++segment) benchmark->Args({api, segment});
+    for (int segment = 0; segment < std::ssize(kShowSegments); ++segment)
+      benchmark->Args({api, segment});
   }
 }
 

@@ -14,16 +14,11 @@ struct SetupCase {
 };
 
 const SetupCase kSetups[] = {
-    {"Opening", OpeningSetup, 1, 0, 0, true},
-    {"Tube", TubeSetup, 10, 3, 99, true},
-    {"Stream", StreamSetup, 20, 1, 4, true},
-    {"Mosaic", MosaicSetup, 30, 4, 4, true},
-    {"Flyover", FlyoverSetup, 40, 1, 0, false},
-    {"Plasma", PlasmaSetup, 50, 99, 2, true},
-    {"Swarm", SwarmSetup, 60, 0, 0, true},
-    {"Blob", BlobSetup, 70, 99, 99, true},
-    {"Beams", BeamsSetup, 80, 1, 99, true},
-    {"Greetings", GreetingsSetup, 980, 0, 0, true},
+    {"Opening", OpeningSetup, 1, 0, 0, true},   {"Tube", TubeSetup, 10, 3, 99, true},
+    {"Stream", StreamSetup, 20, 1, 4, true},    {"Mosaic", MosaicSetup, 30, 4, 4, true},
+    {"Flyover", FlyoverSetup, 40, 1, 0, false}, {"Plasma", PlasmaSetup, 50, 99, 2, true},
+    {"Swarm", SwarmSetup, 60, 0, 0, true},      {"Blob", BlobSetup, 70, 99, 99, true},
+    {"Beams", BeamsSetup, 80, 1, 99, true},     {"Greetings", GreetingsSetup, 980, 0, 0, true},
     {"Credits", CreditsSetup, 990, 0, 0, true},
 };
 

@@ -11,6 +11,8 @@ bool RunningUnderWine() {
 
 #else
 
-bool RunningUnderWine() { return false; }
+bool RunningUnderWine() {
+  return false;
+}
 
 #endif

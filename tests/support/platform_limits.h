@@ -18,9 +18,9 @@ inline constexpr bool kWindowsBuild = false;
 #endif
 
 // The if/else shape keeps a following else from binding to the macro's if.
-#define SKIP_UNDER_WINE()     \
-  if (!RunningUnderWine()) {  \
-  } else                      \
+#define SKIP_UNDER_WINE()    \
+  if (!RunningUnderWine()) { \
+  } else                     \
     GTEST_SKIP() << "under Wine: "
 
 // Why a death test that reads back the child's error.txt cannot run on

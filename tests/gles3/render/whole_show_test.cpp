@@ -19,9 +19,9 @@
 #include "engine/mp3_decode.h"
 #include "runtime/frame_loop.h"
 #include "runtime/production.h"
+#include "runtime/timeline.h"
 #include "show/random.h"
 #include "show/settings.h"
-#include "runtime/timeline.h"
 #include "tests/gles3/render/two_paths.h"
 #include "tools/capture/frame_clock.h"
 
