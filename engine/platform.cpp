@@ -7,7 +7,9 @@ namespace {
 Platform* installed = nullptr;
 }
 
-void SetPlatform(Platform* platform) { installed = platform; }
+void SetPlatform(Platform* platform) {
+  installed = platform;
+}
 
 Platform& CurrentPlatform() {
   if (!installed) {

@@ -15,7 +15,9 @@ uint64_t Next() {
 
 }  // namespace
 
-void SeedRandom(uint64_t seed) { state = seed; }
+void SeedRandom(uint64_t seed) {
+  state = seed;
+}
 
 int RandomInt(int n) {
   if (n <= 0) return 0;
@@ -24,6 +26,7 @@ int RandomInt(int n) {
   const uint64_t range = static_cast<uint64_t>(n);
   const uint64_t limit = UINT64_MAX - UINT64_MAX % range;
   uint64_t value;
-  do value = Next(); while (value >= limit);
+  do value = Next();
+  while (value >= limit);
   return static_cast<int>(value % range);
 }

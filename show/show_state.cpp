@@ -1,5 +1,6 @@
-#include "show/settings.h"
 #include "show/show_state.h"
+
+#include "show/settings.h"
 
 ProductionSettingsRecord ProductionSettings = kDefaultSettings;
 

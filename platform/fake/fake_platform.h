@@ -16,8 +16,8 @@ class FakePlatform final : public Platform {
   int dialogResult = 0;
   std::function<void()> onDialog;  // stands for the user's clicks
   WindowFailure windowFailure = WindowFailure::None;
-  std::function<void()> onPump;        // a window message arriving
-  bool quitAsked = false;              // the next pump reports a quit (Escape)
+  std::function<void()> onPump;  // a window message arriving
+  bool quitAsked = false;        // the next pump reports a quit (Escape)
   std::function<void()> onSwap;
   std::function<void()> onClose;
   uint32_t ticks = 4242;

@@ -18,15 +18,16 @@ struct Picture {
 };
 
 const Picture kPictures[] = {
-    {"loading", 2},    {"heightmap", 32},   {"picture00", 2},   {"picture001", 2},
-    {"picture002", 2}, {"picture01", 2},    {"picture02", 2},   {"picture03", 2},
-    {"noise01", 2},    {"flare", 2},        {"credits01", 2},   {"credits02", 2},
-    {"greetings01", 2}, {"greetings02", 2}, {"black", 2},      {"bug01", 2},
-    {"bug02", 2},      {"bug03", 2},        {"bug04", 2},       {"dirt01", 2},
-    {"dirt02", 2},     {"dirt03", 2},       {"dirt04", 2},
+    {"loading", 2},   {"heightmap", 32}, {"picture00", 2},   {"picture001", 2},  {"picture002", 2},
+    {"picture01", 2}, {"picture02", 2},  {"picture03", 2},   {"noise01", 2},     {"flare", 2},
+    {"credits01", 2}, {"credits02", 2},  {"greetings01", 2}, {"greetings02", 2}, {"black", 2},
+    {"bug01", 2},     {"bug02", 2},      {"bug03", 2},       {"bug04", 2},       {"dirt01", 2},
+    {"dirt02", 2},    {"dirt03", 2},     {"dirt04", 2},
 };
 
-bool PowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
+bool PowerOfTwo(int n) {
+  return n > 0 && (n & (n - 1)) == 0;
+}
 
 TEST(ShippedPictures, DecodeAsColourImagesOfUsableSizes) {
   for (const Picture& picture : kPictures) {

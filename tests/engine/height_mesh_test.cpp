@@ -7,6 +7,7 @@
 
 #include "engine/brdTexture.h"
 #include "tests/engine/engine_fixture.h"
+#include "tests/support/platform_limits.h"
 
 namespace {
 
@@ -170,6 +171,7 @@ TEST(TriangleNormalTest, UnitNormalOrZeroForADegenerateTriangle) {
 }
 
 TEST_F(HeightMeshTest, GridsBeyondTheHeightCapacityAreRefused) {
+  SKIP_ON_WINDOWS() << kChildScratchFolder;
   HeightMesh* largest = HeightMesh::Create(49, 99, 1.0f);  // 50 x 100 = 5000 vertices
   EXPECT_EQ(largest->VertexCount, kMaxMeshVertices);
   largest->Free();

@@ -4,6 +4,7 @@
 
 #include "engine/brdParticle.h"
 #include "tests/engine/engine_fixture.h"
+#include "tests/support/platform_limits.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ TEST_F(ParticleBufferTest, AcceptsCountsUpToTheLimitAndStartsZero) {
 }
 
 TEST_F(ParticleBufferTest, MoreThanTheLimitIsAFatalReport) {
+  SKIP_ON_WINDOWS() << kChildScratchFolder;
   EXPECT_EXIT(ParticleBuffer::Create(kMaxParticles + 1), ::testing::ExitedWithCode(1),
               "brdParticle\nToo many Particles initialized");
   EXPECT_EQ(ReadFile("error.txt"),

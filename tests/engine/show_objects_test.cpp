@@ -19,6 +19,7 @@
 #include "show/show_state.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/engine/hwl_fixture.h"
+#include "tests/support/platform_limits.h"
 
 namespace {
 
@@ -248,6 +249,8 @@ namespace {
 using ShippedDataTest = EngineTest;
 
 TEST_F(ShippedDataTest, EveryShippedPictureLoadsAsItsTexture) {
+  SKIP_UNDER_WINE() << "the test links data/ into its scratch folder, and Wine has no "
+                       "directory symlinks";
   const std::filesystem::path data = std::filesystem::path(QUILLHAVEN_SOURCE_DIR) / "data";
   if (!std::filesystem::exists(data / "loading.hwl")) GTEST_SKIP() << "no data folder built";
   std::filesystem::create_directory_symlink(data, "data");

@@ -8,6 +8,7 @@
 #include "hwl/hwl_decoder.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/engine/hwl_fixture.h"
+#include "tests/support/platform_limits.h"
 
 namespace {
 
@@ -113,6 +114,7 @@ TEST_F(TextureTest, GreyPictureIsSpreadOverFourBytesPerPixel) {
 }
 
 TEST_F(TextureTest, UnreadableOrUnusableFilesEndTheProgram) {
+  SKIP_ON_WINDOWS() << kChildScratchFolder;
   WriteHeaderOnly("short.hwl", 8, 8, 24);    // header, then nothing
   WriteHeaderOnly("depth16.hwl", 8, 8, 16);  // decodes to no pixels
   WriteHeaderOnly("flat.hwl", 8, 0, 24);     // height 0

@@ -14,8 +14,8 @@
 #include "engine/audio_error_text.h"
 #include "engine/fsound.h"
 #include "platform/fake/fake_platform.h"
-#include "tests/support/allocation_counter.h"
 #include "tests/music/mp3_fixtures.h"
+#include "tests/support/allocation_counter.h"
 
 namespace {
 

@@ -1,3 +1,5 @@
+#include "runtime/frame_loop.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,7 +9,6 @@
 #include "engine/gl.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/fake/recording_gl.h"
-#include "runtime/frame_loop.h"
 #include "runtime/show_clock.h"
 #include "runtime/timeline.h"
 #include "show/show_state.h"
@@ -68,8 +69,9 @@ TEST_F(FrameLoopTest, OneFrameCallsTheTracksAroundTheSwapWithOneTime) {
   ScriptedClock clock({155200});
   RunFrameLoop(clock);
   const std::vector<std::string> expected = {
-      "pump",           "background@155200", "setup@155200", "render@155200",
-      "overlay1@155200", "overlay2@155200",  "swap",         "afterswap@155200"};
+      "pump",          "background@155200", "setup@155200",
+      "render@155200", "overlay1@155200",   "overlay2@155200",
+      "swap",          "afterswap@155200"};
   EXPECT_EQ(trace, expected);
   ASSERT_FALSE(RecordingGl::Log().empty());
   EXPECT_EQ(RecordingGl::Log().front().ToString(),

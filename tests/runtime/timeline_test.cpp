@@ -1,3 +1,5 @@
+#include "runtime/timeline.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -5,7 +7,6 @@
 #include <set>
 #include <vector>
 
-#include "runtime/timeline.h"
 #include "scenes/scenes.h"
 #include "show/random.h"
 
@@ -67,7 +68,7 @@ TEST(FixedSchedule, AlwaysOnTracks) {
   const struct {
     int32_t ms;
     SceneProc background;
-  } cases[] = {{0, NoOpScene},        {6848, NoOpScene},       {6849, BeatBackground},
+  } cases[] = {{0, NoOpScene},           {6848, NoOpScene},   {6849, BeatBackground},
                {121813, BeatBackground}, {121814, NoOpScene}, {155920, NoOpScene}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.ms);
@@ -97,11 +98,10 @@ TEST(TrackTable, PositionsOutsideTheTableUseItsEnds) {
 const struct {
   int32_t start;
   bool random;
-} kSegments[] = {{0, false},      {20369, true},   {25016, false},  {27130, true},
-                 {37260, true},   {47408, true},   {54175, true},   {64722, true},
-                 {74448, true},   {81235, true},   {93036, false},  {94749, true},
-                 {101492, true},  {108230, true},  {115423, true},  {121813, false},
-                 {130218, false}, {136132, false}, {146028, false}};
+} kSegments[] = {{0, false},      {20369, true},   {25016, false},  {27130, true},  {37260, true},
+                 {47408, true},   {54175, true},   {64722, true},   {74448, true},  {81235, true},
+                 {93036, false},  {94749, true},   {101492, true},  {108230, true}, {115423, true},
+                 {121813, false}, {130218, false}, {136132, false}, {146028, false}};
 
 const SceneProc kChoiceRenders[] = {TubeRender,   StreamRender, MosaicRender, FlyoverRender,
                                     PlasmaRender, SwarmRender,  BlobRender,   BeamsRender};

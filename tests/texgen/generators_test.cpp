@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "tests/texgen/layer_fixture.h"
+#include "tests/support/texgen_fixture.h"
 #include "texgen/operations.h"
 #include "texgen/texgen.h"
 

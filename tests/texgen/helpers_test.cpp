@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "tests/texgen/layer_fixture.h"
+#include "tests/support/texgen_fixture.h"
 #include "texgen/texgen.h"
 
 namespace texgen {

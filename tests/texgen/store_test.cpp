@@ -9,7 +9,7 @@
 #include <limits>
 #include <memory>
 
-#include "tests/texgen/layer_fixture.h"
+#include "tests/support/texgen_fixture.h"
 #include "texgen/operations.h"
 #include "texgen/texgen.h"
 

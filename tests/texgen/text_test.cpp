@@ -13,7 +13,7 @@
 #include <set>
 #include <sstream>
 
-#include "tests/texgen/layer_fixture.h"
+#include "tests/support/texgen_fixture.h"
 #include "texgen/operations.h"
 
 namespace texgen {

@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "tests/texgen_ops/ops_fixture.h"
+#include "tests/support/texgen_fixture.h"
 
 namespace texgen {
 namespace {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "tests/texgen_ops/ops_fixture.h"
+#include "tests/support/texgen_fixture.h"
 #include "texgen/text.h"
 
 namespace texgen {

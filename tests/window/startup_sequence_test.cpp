@@ -19,6 +19,7 @@
 #include "runtime/loading_screen.h"
 #include "runtime/production.h"
 #include "show/settings.h"
+#include "tests/support/platform_limits.h"
 
 namespace {
 
@@ -132,6 +133,7 @@ std::string ReadFile(const char* name) {
 }
 
 TEST_F(StartupSequenceTest, EveryWindowFailureEndsWithItsReportAndStatusOne) {
+  SKIP_ON_WINDOWS() << kChildScratchFolder;
   const struct {
     WindowFailure failure;
     const char* message;
@@ -156,6 +158,7 @@ TEST_F(StartupSequenceTest, EveryWindowFailureEndsWithItsReportAndStatusOne) {
 }
 
 TEST_F(StartupSequenceTest, ADialogThatCannotBeCreatedIsReportedBeforeAnyWindow) {
+  SKIP_ON_WINDOWS() << kChildScratchFolder;
   ScratchDirectory directory(false);
   platform.dialogResult = -1;
   // The child's events are lost with it; the report says what happened.

@@ -13,11 +13,11 @@
 
 #include "engine/mp3_decode.h"
 #include "engine/spectrum.h"
+#include "scenes/beat_triggers.h"
+#include "show/segments.h"
 #include "tools/common/arguments.h"
 #include "tools/common/files.h"
 #include "tools/common/mp3_status.h"
-#include "scenes/beat_triggers.h"
-#include "show/segments.h"
 
 namespace {
 

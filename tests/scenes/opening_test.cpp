@@ -1,5 +1,5 @@
 // The opening: backdrop and floating card, and the overlay stages.
-#include "scene_world.h"
+#include "tests/support/scene_world.h"
 
 namespace {
 

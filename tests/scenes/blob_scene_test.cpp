@@ -1,5 +1,5 @@
-#include "scene_world.h"
 #include "scenes/blob_mesh.h"
+#include "tests/support/scene_world.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The spinning tube: tumbling from absolute time, the tapered picture tube
 // and the wire tube with its polygon modes.
-#include "scene_world.h"
+#include "tests/support/scene_world.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The terrain flyover: flares scattered by the setup, the circling camera,
 // the culled textured pass, the wireframe pass and the crossed flare quads.
-#include "scene_world.h"
+#include "tests/support/scene_world.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The wave mosaic: 80 x 80 ramps in one block, their waves, the breathing
 // copy, and the glow pass at the end.
-#include "scene_world.h"
+#include "tests/support/scene_world.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "scene_world.h"
+#include "tests/support/scene_world.h"
 
 namespace {
 

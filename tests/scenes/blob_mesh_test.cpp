@@ -4,7 +4,7 @@
 #include <limits>
 #include <numbers>
 
-#include "scene_world.h"
+#include "tests/support/scene_world.h"
 
 namespace {
 

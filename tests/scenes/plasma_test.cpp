@@ -1,7 +1,7 @@
 #include <array>
 #include <cmath>
 
-#include "scene_world.h"
+#include "tests/support/scene_world.h"
 
 namespace {
 

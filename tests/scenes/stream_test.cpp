@@ -1,6 +1,6 @@
 // The picture stream: spreading in the setup, flight, push and respawn after
 // the swap, and the strips with their alphas, texture windows and shear.
-#include "scene_world.h"
+#include "tests/support/scene_world.h"
 
 namespace {
 

@@ -2,12 +2,17 @@
 // bass, and the cards in front; both run twice under one setup.
 #include <cmath>
 
-#include "scene_world.h"
+#include "tests/support/scene_world.h"
 
 namespace {
 
 class ClosingScenes : public SceneWorld {
  protected:
+  void SetUp() override {
+    SceneWorld::SetUp();
+    DirtState.Mode = BugState.Mode = 3;  // a mode no closing scene leaves
+  }
+
   // Replays the card placement from the generator's current state.
   static std::vector<std::array<float, 3>> ExpectedPlaces() {
     std::vector<std::array<float, 3>> places;

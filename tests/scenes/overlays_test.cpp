@@ -1,6 +1,6 @@
 // The always-on tracks and the shared drawing helpers: beat background,
 // overlays, screen picture and glow pass.
-#include "scene_world.h"
+#include "tests/support/scene_world.h"
 
 namespace {
 

@@ -1,14 +1,17 @@
-// A small world for running the scene procedures against the recording GL:
-// engine objects with chosen texture names in the global object pointers, a
-// cleared spectrum, a seeded generator, an integer sine table and fresh
-// overlay state. Also a reader that turns the call log back into primitives
-// (each vertex with the colour, texture coordinate and normal current when it
-// was sent), so tests can compare geometry without replaying the code.
+// A small world for running scene procedures against the recording GL: the
+// show's objects (particle buffers, dynamic textures, a light volume) and
+// pictures with chosen texture names in the global object pointers, a
+// cleared spectrum, an integer sine table, a seeded generator and overlays
+// prepared as the show prepares them. Helpers compare the recorded calls with
+// expected ones, or read the log back into primitives (each vertex with the
+// colour, texture coordinate and normal current when it was sent), so tests
+// can compare geometry without replaying the code.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,7 @@
 #include "engine/brdTexture.h"
 #include "engine/camera.h"
 #include "engine/gl.h"
+#include "engine/height_mesh.h"
 #include "engine/light_volume.h"
 #include "platform/fake/recording_gl.h"
 #include "runtime/timeline.h"
@@ -27,7 +31,7 @@
 #include "show/show_objects.h"
 #include "show/show_state.h"
 
-// Texture names of the test pictures, so a bound name tells which picture.
+// Texture names the world hands out, so a bound name tells which picture.
 enum TestTextureId : GLuint {
   kPicture00 = 100,
   kPicture001 = 110,
@@ -35,16 +39,101 @@ enum TestTextureId : GLuint {
   kPicture01 = 101,
   kPicture02 = 102,
   kPicture03 = 103,
+  kDirt1 = 201,  // kDirt1 + n - 1 is TexDirt0n
+  kBug1 = 301,   // kBug1 + n - 1 is TexBug0n
+  kNoise = 400,
   kFlare = 500,
+  kCopy = 600,
   kGreetings1 = 701,
   kGreetings2 = 702,
   kCredits1 = 801,
   kCredits2 = 802,
-  kDirt1 = 201,  // kDirt1 + n - 1 is TexDirt0n
-  kBug1 = 301,   // kBug1 + n - 1 is TexBug0n
 };
 
-inline constexpr uint64_t kSeed = 77001;
+inline constexpr GLuint kTerrainList = 77;
+inline constexpr uint64_t kSeed = 20240611;
+
+// One expected GL call. Arguments are compared as GL received them: rounded
+// to single precision.
+struct Call {
+  std::string name;
+  std::vector<double> args;
+};
+
+inline std::string Describe(const std::vector<GlCall>& calls, size_t from, size_t count) {
+  std::string text;
+  for (size_t i = from; i < calls.size() && i < from + count; ++i) {
+    text += "  [" + std::to_string(i) + "] " + calls[i].ToString() + "\n";
+  }
+  return text;
+}
+
+// Expects calls[from..] to start with exactly `expected`; with a tolerance,
+// arguments may differ by that much (for values that pass through sin/cos).
+inline void ExpectCallsAt(const std::vector<GlCall>& calls, size_t from,
+                          const std::vector<Call>& expected, double tolerance = 0) {
+  ASSERT_LE(from + expected.size(), calls.size()) << Describe(calls, from, expected.size());
+  for (size_t k = 0; k < expected.size(); ++k) {
+    const GlCall& actual = calls[from + k];
+    ASSERT_EQ(actual.name, expected[k].name) << "call " << from + k << "\n"
+                                             << Describe(calls, from, expected.size());
+    ASSERT_EQ(actual.args.size(), expected[k].args.size()) << actual.ToString();
+    for (size_t a = 0; a < actual.args.size(); ++a) {
+      const auto got = static_cast<float>(actual.args[a]);
+      const auto want = static_cast<float>(expected[k].args[a]);
+      if (tolerance == 0) {
+        EXPECT_EQ(got, want) << "argument " << a << " of " << actual.ToString() << " (call "
+                             << from + k << ")";
+      } else {
+        EXPECT_NEAR(got, want, tolerance)
+            << "argument " << a << " of " << actual.ToString() << " (call " << from + k << ")";
+      }
+    }
+  }
+}
+
+inline void ExpectCalls(const std::vector<Call>& expected, double tolerance = 0) {
+  const std::vector<GlCall>& calls = RecordingGl::Log();
+  EXPECT_EQ(calls.size(), expected.size()) << Describe(calls, 0, calls.size());
+  ExpectCallsAt(calls, 0, expected, tolerance);
+}
+
+// Camera::Apply with eye (0,0,0), center (0,0,-1), up (0,1,0).
+inline std::vector<Call> DefaultViewCalls() {
+  return {{"glMatrixMode", {GL_PROJECTION}},
+          {"glLoadIdentity", {}},
+          {"gluPerspective", {45, 4.0 / 3.0, 0.1, 100}},
+          {"gluLookAt", {0, 0, 0, 0, 0, -1, 0, 1, 0}},
+          {"glMatrixMode", {GL_MODELVIEW}},
+          {"glLoadIdentity", {}}};
+}
+
+inline std::vector<Call> Join(std::vector<Call> a, const std::vector<Call>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// Index of the n-th (0-based) call named `name`, or the log size.
+inline size_t IndexOf(const std::string& name, int n = 0) {
+  const std::vector<GlCall>& calls = RecordingGl::Log();
+  for (size_t i = 0; i < calls.size(); ++i) {
+    if (calls[i].name == name && n-- == 0) return i;
+  }
+  return calls.size();
+}
+
+inline int CountOf(const std::string& name) {
+  return static_cast<int>(RecordingGl::Calls(name).size());
+}
+
+// The vertices of the log in order, as (x, y, z).
+inline std::vector<std::vector<double>> Vertices() {
+  std::vector<std::vector<double>> result;
+  for (const GlCall& c : RecordingGl::Log()) {
+    if (c.name == "glVertex3f") result.push_back(c.args);
+  }
+  return result;
+}
 
 struct Vertex {
   double x, y, z;
@@ -150,14 +239,15 @@ class SceneWorld : public ::testing::Test {
  protected:
   void SetUp() override {
     RecordingGl::Install();
-    SeedRandom(kSeed);
     ProductionSettings = kDefaultSettings;
     CurrentMs = 0;
     for (float& bin : Spectrum) bin = 0;
+    SceneId = 0;
+    SceneOffset[0] = SceneOffset[1] = SceneOffset[2] = 0;
+    SceneAngles[0] = SceneAngles[1] = SceneAngles[2] = 0;
     LightDirection[0] = 0.02;
     LightDirection[1] = 0.1;
     LightDirection[2] = 0.8;
-    SceneId = 0;
     for (int d = 0; d <= 360; ++d) {
       SineTable[d] = static_cast<int32_t>(std::sin(d * 3.14159265358979323846 / 180) * 1024);
     }
@@ -177,6 +267,7 @@ class SceneWorld : public ::testing::Test {
     Bind(TexGreetings02, pictures_[8], kGreetings2);
     Bind(TexCredits01, pictures_[9], kCredits1);
     Bind(TexCredits02, pictures_[10], kCredits2);
+    Bind(TexNoise01, pictures_[11], kNoise);
     Texture** dirt[] = {&TexDirt01, &TexDirt02, &TexDirt03, &TexDirt04};
     Texture** bugs[] = {&TexBug01, &TexBug02, &TexBug03, &TexBug04};
     for (int k = 0; k < 4; ++k) {
@@ -184,30 +275,25 @@ class SceneWorld : public ::testing::Test {
       Bind(*bugs[k], bugPictures_[k], kBug1 + k);
     }
 
-    BeatPictures[1] = TexPicture01;
-    BeatPictures[2] = TexPicture02;
-    BeatPictures[3] = TexPicture03;
-    CurrentPicture = 2;
-    BeatArmed = false;
-    for (OverlayState* state : {&DirtState, &BugState}) {
-      *state = OverlayState{};
-      state->Pick = 1;
-      state->Mode = 3;  // something no closing scene leaves
-    }
-    DirtState.Position = BugState.Position = 0.5;
-    for (int k = 1; k <= 4; ++k) {
-      DirtState.Pictures[k] = *dirt[k - 1];
-      BugState.Pictures[k] = *bugs[k - 1];
-    }
-
+    // The objects the scenes draw, created as the show creates them.
     ParticlesA = ParticleBuffer::Create(400);
+    ParticlesB = ParticleBuffer::Create(200);
+    ParticlesC = ParticleBuffer::Create(200);
+    ParticlesD = ParticleBuffer::Create(200);
     TexPaint = DynamicTexture::Create(256, 256, 4, false);
     TexCopy = DynamicTexture::Create(256, 256, 4, false);
+    TexCopy->TextureId = kCopy;
+    terrain_ = std::make_unique<HeightMesh>();
+    terrain_->DisplayList = kTerrainList;
+    Terrain = terrain_.get();
     MainLightVolume = LightVolume::Create(64, 8, 2, 30, 30, true, RandomInt);
     MainLightVolume->SetColor(0.6f, 0.3f, 0.0f, 1.0f);
     MainLightVolume->SetDirection(0.02f, 0.1f, 0.8f);
     MainLightVolume->UpdateStep();
-    SeedRandom(kSeed);  // the light volume drew from it
+
+    PrepareOverlays();
+    CurrentPicture = 2;  // the beat picture is kPicture02 unless a test says otherwise
+    SeedRandom(kSeed);   // last: the light volume and the overlays drew from it
     RecordingGl::Clear();
   }
 
@@ -215,10 +301,13 @@ class SceneWorld : public ::testing::Test {
     MainLightVolume->Free();
     TexCopy->Free();
     TexPaint->Free();
-    ParticlesA->Free();
+    for (ParticleBuffer** buffer : {&ParticlesA, &ParticlesB, &ParticlesC, &ParticlesD}) {
+      (*buffer)->Free();
+      *buffer = nullptr;
+    }
     MainLightVolume = nullptr;
     TexCopy = TexPaint = nullptr;
-    ParticlesA = nullptr;
+    Terrain = nullptr;
     MainCamera = nullptr;
   }
 
@@ -235,8 +324,10 @@ class SceneWorld : public ::testing::Test {
     for (int k = 0; k < 9; ++k) EXPECT_EQ(actual[k / 3][k % 3], expected[k]) << "value " << k;
   }
 
+ private:
   Camera camera_{};
-  Texture pictures_[11];
+  Texture pictures_[12];
   Texture dirtPictures_[4];
   Texture bugPictures_[4];
+  std::unique_ptr<HeightMesh> terrain_;
 };

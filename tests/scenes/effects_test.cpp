@@ -1,7 +1,7 @@
 #include "scenes/effects.h"
 
-#include "scene_world.h"
 #include "scenes/blob_mesh.h"
+#include "tests/support/scene_world.h"
 
 namespace {
 

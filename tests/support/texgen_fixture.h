@@ -1,11 +1,13 @@
-// Tiny layer stores for the operation tests: an 8 x 8 store by default,
-// pixel helpers and generated pictures whose every pixel is known.
+// Tiny layer stores for the texgen tests: initLayers on entry, freeLayers on
+// exit, 16 x 16 unless a test names another size; pixel helpers and
+// generated pictures whose every pixel is known.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <ostream>
 #include <vector>
 
@@ -18,10 +20,12 @@ inline std::ostream& operator<<(std::ostream& os, Rgb c) {
   return os << "(" << int(c.r) << "," << int(c.g) << "," << int(c.b) << ")";
 }
 
-class OpsTest : public ::testing::Test {
+class LayerTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(initLayers(8, 8)); }
+  void SetUp() override { ASSERT_TRUE(initLayers(Width(), Height())); }
   void TearDown() override { freeLayers(); }
+  virtual int Width() const { return 16; }
+  virtual int Height() const { return 16; }
 
   // Replaces the store with one of another size.
   static void Resize(int w, int h) {
@@ -70,5 +74,20 @@ class OpsTest : public ::testing::Test {
     return all;
   }
 };
+
+// The operation tests' store: 8 x 8, small enough to reason about pixel by
+// pixel.
+class OpsTest : public LayerTest {
+ protected:
+  int Width() const override { return 8; }
+  int Height() const override { return 8; }
+};
+
+inline OpParams Slots(std::initializer_list<float> values) {
+  OpParams p;
+  int n = 0;
+  for (float v : values) p.slot[n++] = v;
+  return p;
+}
 
 }  // namespace texgen
