@@ -19,9 +19,9 @@ std::vector<uint8_t> Bytes(const DynamicTexture& texture) {
 }
 
 // The two pictures as the generator's draws describe them, drawn again here
-// from the same seed in the documented order: per spark its brightness, x,
-// y, then per step a y choice before an x choice; per streak its length
-// draw before its column draw.
+// from the same seed in the order LightVolume draws them: per spark its
+// brightness, x, y, then per step a y choice before an x choice; per streak
+// its length draw before its column draw.
 struct Replay {
   std::vector<uint8_t> glow, streak;
 };

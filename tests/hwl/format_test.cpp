@@ -69,10 +69,10 @@ TEST(HwlStreamBytes, SmallGreyPlaneHasTheExactBlocks) {
   EXPECT_EQ(t0[2], 0.0);
 }
 
-// The documented examples read back: codes 2, 0, 1, 3 in byte 0xD2 and
-// values 5, 2, 7 at 3 bits in 0xD5 0x01. Code 1 takes code 3 as its length
-// code and value 2: a run of 3 * 8 + 2 + 1 = 27 zeros.
-TEST(HwlStreamBytes, DocumentedExamplesDecode) {
+// The examples drawn in hwl/hwl_format.h read back: codes 2, 0, 1, 3 in
+// byte 0xD2 and values 5, 2, 7 at 3 bits in 0xD5 0x01. Code 1 takes code 3
+// as its length code and value 2: a run of 3 * 8 + 2 + 1 = 27 zeros.
+TEST(HwlStreamBytes, FormatDrawingExamplesDecode) {
   hwltest::FileBuilder file(8, 4, 8, 0);
   file.Table({1, 1}).Channel(0, 4, 3, 3, {0xD2}, {0xD5, 0x01});
   HwlMemoryStream in(file.File());
