@@ -1,11 +1,19 @@
 #include "hwl/hwl_decoder.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <new>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "base/two_threads.h"
 
 namespace {
 
@@ -103,34 +111,18 @@ void ReadTable(HwlStream& stream, int levels, HwlTable& table) {
   for (int i = 0; i < kHwlTableEntries; ++i) table[i] = i < entries ? ReadDouble(bytes + 8 * i) : 0;
 }
 
-// Unpacked codes and values of one channel, sized once for the largest
-// channel of a picture and reused for the others. Nothing is cleared: every
-// byte is written before it is read.
-struct ChannelBuffers {
-  std::unique_ptr<uint8_t[]> packed, codes, values;
-
-  explicit ChannelBuffers(const HwlHeader& header) {
-    uint64_t packedBytes = 0, codeCount = 0, valueCount = 0;
-    for (int c = 0; c < PlaneCount(header); ++c) {
-      packedBytes = std::max({packedBytes, CodeBytes(header, c), ValueBytes(header, c)});
-      codeCount = std::max<uint64_t>(codeCount, header.CodeCount[c]);
-      valueCount = std::max<uint64_t>(valueCount, header.ValueCount[c]);
-    }
-    packed = std::make_unique_for_overwrite<uint8_t[]>(packedBytes + 1);  // see UnpackValues
-    codes = std::make_unique_for_overwrite<uint8_t[]>(codeCount);
-    values = std::make_unique_for_overwrite<uint8_t[]>(valueCount);
-  }
-};
+// The four 2-bit codes of every byte value, LSB first, one per byte.
+constexpr auto kCodesOfByte = [] {
+  std::array<std::array<uint8_t, 4>, 256> table{};
+  for (int byte = 0; byte < 256; ++byte)
+    for (int k = 0; k < 4; ++k) table[byte][k] = uint8_t((byte >> (2 * k)) & 3);
+  return table;
+}();
 
 void UnpackCodes(const uint8_t* packed, uint32_t count, uint8_t* codes) {
   const uint32_t whole = count / 4;
-  for (uint32_t i = 0; i < whole; ++i) {
-    const uint8_t byte = packed[i];
-    codes[4 * i + 0] = byte & 3;
-    codes[4 * i + 1] = (byte >> 2) & 3;
-    codes[4 * i + 2] = (byte >> 4) & 3;
-    codes[4 * i + 3] = byte >> 6;
-  }
+  for (uint32_t i = 0; i < whole; ++i)
+    std::memcpy(codes + 4 * i, kCodesOfByte[packed[i]].data(), 4);
   for (uint32_t k = 4 * whole; k < count; ++k) codes[k] = (packed[k / 4] >> (2 * (k % 4))) & 3;
 }
 
@@ -145,19 +137,45 @@ void UnpackValues(const uint8_t* packed, uint32_t count, int bits, uint8_t* valu
   }
 }
 
-// One channel block into buffers: its codes and its values, one per byte.
-void ReadChannel(HwlStream& stream, const HwlHeader& header, int c, ChannelBuffers& buffers) {
-  const int bits = header.ValueBits[c];
-  stream.ReadExactly(buffers.packed.get(), CodeBytes(header, c));
-  UnpackCodes(buffers.packed.get(), header.CodeCount[c], buffers.codes.get());
-  // 8-bit values are the stream's bytes as they are.
-  uint8_t* values = bits == 8 ? buffers.values.get() : buffers.packed.get();
-  stream.ReadExactly(values, ValueBytes(header, c));
-  if (bits != 8) {
-    values[ValueBytes(header, c)] = 0;
-    UnpackValues(values, header.ValueCount[c], bits, buffers.values.get());
+// One channel block: its packed codes and values as the stream holds them,
+// then unpacked one per byte. Reading must follow the stream's order;
+// unpacking and everything after it may run on any thread. Nothing is
+// cleared: every byte is written before it is read.
+class ChannelBlock {
+ public:
+  ChannelBlock(const HwlHeader& header, int c)
+      : codeCount_(header.CodeCount[c]),
+        valueCount_(header.ValueCount[c]),
+        bits_(header.ValueBits[c]),
+        codeBytes_(CodeBytes(header, c)),
+        valueBytes_(ValueBytes(header, c)),
+        packedCodes_(std::make_unique_for_overwrite<uint8_t[]>(codeBytes_)),
+        packedValues_(
+            std::make_unique_for_overwrite<uint8_t[]>(valueBytes_ + 1)),  // see UnpackValues
+        codes_(std::make_unique_for_overwrite<uint8_t[]>(codeCount_)),
+        // 8-bit values are the stream's bytes as they are.
+        values_(bits_ == 8 ? nullptr : std::make_unique_for_overwrite<uint8_t[]>(valueCount_)) {}
+
+  void Read(HwlStream& stream) {
+    stream.ReadExactly(packedCodes_.get(), codeBytes_);
+    stream.ReadExactly(packedValues_.get(), valueBytes_);
+    packedValues_[valueBytes_] = 0;
   }
-}
+
+  void Unpack() {
+    UnpackCodes(packedCodes_.get(), codeCount_, codes_.get());
+    if (values_) UnpackValues(packedValues_.get(), valueCount_, bits_, values_.get());
+  }
+
+  const uint8_t* Codes() const { return codes_.get(); }
+  const uint8_t* Values() const { return values_ ? values_.get() : packedValues_.get(); }
+
+ private:
+  uint32_t codeCount_, valueCount_;
+  int bits_;
+  uint64_t codeBytes_, valueBytes_;
+  std::unique_ptr<uint8_t[]> packedCodes_, packedValues_, codes_, values_;
+};
 
 void ReadTables(HwlStream& stream, const HwlHeader& header, HwlTable* const tables[3]) {
   for (int c = 0; c < PlaneCount(header); ++c) ReadTable(stream, header.Levels, *tables[c]);
@@ -168,10 +186,11 @@ void ReadTables(HwlStream& stream, const HwlHeader& header, HwlTable* const tabl
 void ReadBody(HwlStream& stream, const HwlHeader& header, int32_t* const planes[3],
               HwlTable* const tables[3]) {
   ReadTables(stream, header, tables);
-  ChannelBuffers buffers(header);
   for (int c = 0; c < PlaneCount(header); ++c) {
-    ReadChannel(stream, header, c, buffers);
-    DecodeSymbols(planes[c], buffers.codes.get(), header.CodeCount[c], buffers.values.get(),
+    ChannelBlock block(header, c);
+    block.Read(stream);
+    block.Unpack();
+    DecodeSymbols(planes[c], block.Codes(), header.CodeCount[c], block.Values(),
                   header.ValueCount[c], header.Width, header.Height, header.ValueBits[c]);
   }
 }
@@ -479,24 +498,60 @@ void YuvToRgbPlanes(double* y, double* u, double* v, double* r, double* g, doubl
   YuvToRgbLine(ty, tu, tv, r, g, b, count);
 }
 
+// 2^52: adding and taking it away again leaves a value of 0..2^52 rounded to
+// the nearest integer, ties to even.
+constexpr double kIntegerStep = 4503599627370496.0;
+
 uint8_t StoreSample(double value) {
-  // Adding and taking away 2^52 leaves the nearest integer, ties to even, for
-  // 0 < value < 255. NaN (from a table entry of NaN or a denormal scale)
-  // falls through to 0.
-  constexpr double kIntegerStep = 4503599627370496.0;  // 2^52: doubles there are integers
+  // NaN (from a table entry of NaN or a denormal scale) falls through to 0.
   if (value > 0 && value < 255) return static_cast<uint8_t>((value + kIntegerStep) - kIntegerStep);
   return value >= 255 ? 255 : 0;
 }
 
+#if defined(__SSE2__)
+namespace {
+
+// StoreSample of four values, as four 32-bit lanes. maxpd gives its second
+// operand when the first is NaN, so NaN becomes 0 as above.
+__m128i StoreSamples4(const double* values) {
+  const __m128d zero = _mm_setzero_pd(), top = _mm_set1_pd(255), step = _mm_set1_pd(kIntegerStep);
+  auto two = [&](const double* p) {
+    const __m128d clamped = _mm_min_pd(_mm_max_pd(_mm_loadu_pd(p), zero), top);
+    return _mm_cvttpd_epi32(_mm_sub_pd(_mm_add_pd(clamped, step), step));
+  };
+  return _mm_unpacklo_epi64(two(values), two(values + 2));
+}
+
+}  // namespace
+#endif
+
 void StoreGrey(const double* coefficients, uint8_t* pixels, int width, int height) {
   const size_t count = size_t(width) * height;
-  for (size_t n = 0; n < count; ++n) pixels[n] = StoreSample(coefficients[n]);
+  size_t n = 0;
+#if defined(__SSE2__)
+  for (; n + 16 <= count; n += 16) {
+    const double* c = coefficients + n;
+    const __m128i low = _mm_packs_epi32(StoreSamples4(c), StoreSamples4(c + 4));
+    const __m128i high = _mm_packs_epi32(StoreSamples4(c + 8), StoreSamples4(c + 12));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + n), _mm_packus_epi16(low, high));
+  }
+#endif
+  for (; n < count; ++n) pixels[n] = StoreSample(coefficients[n]);
 }
 
 void StoreBgr(const double* r, const double* g, const double* b, uint8_t* pixels, int width,
               int height) {
   const size_t count = size_t(width) * height;
-  for (size_t n = 0; n < count; ++n) {
+  size_t n = 0;
+#if defined(__SSE2__)
+  for (; n + 4 <= count; n += 4) {
+    const __m128i bgr0 =
+        _mm_or_si128(_mm_or_si128(StoreSamples4(b + n), _mm_slli_epi32(StoreSamples4(g + n), 8)),
+                     _mm_slli_epi32(StoreSamples4(r + n), 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + 4 * n), bgr0);
+  }
+#endif
+  for (; n < count; ++n) {
     pixels[4 * n + 0] = StoreSample(b[n]);
     pixels[4 * n + 1] = StoreSample(g[n]);
     pixels[4 * n + 2] = StoreSample(r[n]);
@@ -508,22 +563,24 @@ void StoreBgr(const double* r, const double* g, const double* b, uint8_t* pixels
 
 namespace {
 
-// The coefficient planes and the wavelet's working plane of one picture,
-// in one block allocated per picture and not cleared: each step writes all
-// it reads.
+// The coefficient planes of one picture and a wavelet working plane for
+// each of the two threads that decode a colour picture's planes, in one
+// block allocated per picture and not cleared: each step writes all it reads.
 class PictureWork {
  public:
   explicit PictureWork(const HwlHeader& header)
       : count_(PixelCount(header)),
         planes_(PlaneCount(header)),
-        doubles_(std::make_unique_for_overwrite<double[]>(count_ * (planes_ + 1))) {}
+        temps_(planes_ == 1 ? 1 : 2),
+        doubles_(std::make_unique_for_overwrite<double[]>(count_ * (planes_ + temps_))) {}
 
   double* Plane(int c) { return doubles_.get() + count_ * c; }
-  double* Temp() { return doubles_.get() + count_ * planes_; }
+  // Working plane of thread half (0 or 1; grey pictures have only 0).
+  double* Temp(int half) { return doubles_.get() + count_ * (planes_ + half); }
 
  private:
   size_t count_;
-  int planes_;
+  int planes_, temps_;
   std::unique_ptr<double[]> doubles_;
 };
 
@@ -531,19 +588,49 @@ class PictureWork {
 // dequantising sink, or for tables it cannot take (a band scale so small
 // that its factor overflows, a negative or NaN scale) through an integer
 // plane and DequantisePlane.
-void ExpandChannel(const HwlHeader& header, int c, const ChannelBuffers& buffers,
-                   const HwlTable& table, double* plane) {
+void ExpandChannel(const HwlHeader& header, int c, const ChannelBlock& block, const HwlTable& table,
+                   double* plane) {
   const int width = header.Width, height = header.Height, levels = header.Levels;
   DequantisingSink sink(plane, width, height, levels, table);
   if (sink.Usable()) {
-    ExpandSymbols(buffers.codes.get(), header.CodeCount[c], buffers.values.get(),
-                  header.ValueCount[c], PixelCount(header), header.ValueBits[c], sink);
+    ExpandSymbols(block.Codes(), header.CodeCount[c], block.Values(), header.ValueCount[c],
+                  PixelCount(header), header.ValueBits[c], sink);
     return;
   }
   const auto ints = std::make_unique_for_overwrite<int32_t[]>(PixelCount(header));
-  DecodeSymbols(ints.get(), buffers.codes.get(), header.CodeCount[c], buffers.values.get(),
+  DecodeSymbols(ints.get(), block.Codes(), header.CodeCount[c], block.Values(),
                 header.ValueCount[c], width, height, header.ValueBits[c]);
   DequantisePlane(ints.get(), plane, width, height, levels, table);
+}
+
+// Decodes the planes of a picture whose tables and channel blocks are read,
+// and stores its pixels. A colour picture's three planes go to two threads,
+// the next plane to whichever is free, and each stores half of the pixels;
+// every plane and every pixel comes out the same on either thread.
+void DecodePicture(const HwlHeader& header, const HwlTable tables[3],
+                   std::vector<ChannelBlock>& blocks, PictureWork& work, uint8_t* out) {
+  const int width = header.Width, height = header.Height, levels = header.Levels;
+  auto decodePlane = [&](int c, int half) {
+    blocks[c].Unpack();
+    ExpandChannel(header, c, blocks[c], tables[c], work.Plane(c));
+    InversePass(work.Plane(c), work.Plane(c), width, height, width, levels, work.Temp(half));
+  };
+  if (blocks.size() == 1) {
+    decodePlane(0, 0);
+    StoreGrey(work.Plane(0), out, width, height);
+    return;
+  }
+  std::atomic<int> nextPlane{0};
+  RunOnTwoThreads([&](int half) {
+    for (int c; (c = nextPlane.fetch_add(1)) < 3;) decodePlane(c, half);
+  });
+  const size_t count = PixelCount(header);
+  RunOnTwoThreads([&](int half) {
+    const size_t first = half == 0 ? 0 : count / 2;
+    const size_t end = half == 0 ? count / 2 : count;
+    StoreYuvAsBgr(work.Plane(0) + first, work.Plane(1) + first, work.Plane(2) + first,
+                  out + 4 * first, end - first);
+  });
 }
 
 HwlStatus LoadFromStream(std::unique_ptr<uint8_t[]>& pixels, HwlHeader& header, HwlStream& stream,
@@ -558,12 +645,11 @@ HwlStatus LoadFromStream(std::unique_ptr<uint8_t[]>& pixels, HwlHeader& header, 
   if (HwlStatus status = NeedBytes(stream, BodyBytes(read), "tables and streams"); !status.Ok())
     return status;
 
-  const int width = read.Width, height = read.Height, levels = read.Levels;
-  const size_t count = PixelCount(read);
   try {
     std::unique_ptr<uint8_t[]> fresh;
     uint8_t* out = pixels.get();
     if (allocate) {
+      const size_t count = PixelCount(read);
       fresh = std::make_unique_for_overwrite<uint8_t[]>(planeCount == 1 ? count : count * 4);
       out = fresh.get();
     }
@@ -571,22 +657,16 @@ HwlStatus LoadFromStream(std::unique_ptr<uint8_t[]>& pixels, HwlHeader& header, 
     HwlTable tables[3] = {};
     HwlTable* const tablePointers[3] = {&tables[0], &tables[1], &tables[2]};
     ReadTables(stream, read, tablePointers);
-    ChannelBuffers buffers(read);
-    for (int c = 0; c < planeCount; ++c) {
-      ReadChannel(stream, read, c, buffers);
-      ExpandChannel(read, c, buffers, tables[c], work.Plane(c));
-      InversePass(work.Plane(c), work.Plane(c), width, height, width, levels, work.Temp());
-    }
-    if (planeCount == 1)
-      StoreGrey(work.Plane(0), out, width, height);
-    else
-      StoreYuvAsBgr(work.Plane(0), work.Plane(1), work.Plane(2), out, count);
+    std::vector<ChannelBlock> blocks;
+    blocks.reserve(planeCount);
+    for (int c = 0; c < planeCount; ++c) blocks.emplace_back(read, c).Read(stream);
+    DecodePicture(read, tables, blocks, work, out);
     if (allocate) pixels = std::move(fresh);
   } catch (const std::bad_alloc&) {
     // The header's size passed the limit, yet this process cannot hold it:
     // refused rather than half decoded.
-    return Malformed("Width x Height " + std::to_string(width) + " x " + std::to_string(height) +
-                     " is more than this process can hold");
+    return Malformed("Width x Height " + std::to_string(read.Width) + " x " +
+                     std::to_string(read.Height) + " is more than this process can hold");
   }
   return {};
 }

@@ -1,5 +1,7 @@
 // Decode and encode speed of HWL beside libpng on the same picture, and a
-// memcpy of the decoded size as the ceiling. Counters: megapixels per second.
+// memcpy of the decoded size as the ceiling. Counters: megapixels per second
+// of wall-clock time, the time a caller waits: a colour picture is decoded on
+// two threads (the CPU column is the calling thread's share only).
 //   build/bin/hwl_bench
 #include <benchmark/benchmark.h>
 #include <png.h>
@@ -196,8 +198,8 @@ void MemcpyOutput(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(HwlDecode)->Arg(3)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(PngDecode)->Arg(3)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(HwlEncode)->Arg(3)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(PngEncode)->Arg(3)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(MemcpyOutput)->Arg(3)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(HwlDecode)->Arg(3)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(PngDecode)->Arg(3)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(HwlEncode)->Arg(3)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(PngEncode)->Arg(3)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(MemcpyOutput)->Arg(3)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
