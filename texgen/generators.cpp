@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/two_threads.h"
 #include "texgen/operations.h"
 #include "texgen/texgen.h"
 
@@ -43,6 +44,8 @@ std::array<long double, MaxLayerSize> ColumnTerm;
 // falloff along the row by distance from its column.
 std::array<std::array<float, MaxLayerSize>, 3> BlobSums;
 std::array<float, MaxLayerSize> BlobFalloff;
+// mandelBrot's imaginary part of every row.
+std::array<float, MaxLayerSize> MandelRowCi;
 
 // One cell of subPlasma. Inside a cell every write of a pixel uses the same
 // four corners, so only the last write of each pixel matters: the last
@@ -359,25 +362,33 @@ void mandelBrot(int32_t target, float left, float width, float top, float height
   if (!usable(target)) return;
   const float dx = float(static_cast<long double>(width) / LayerWidth);
   const float dy = float(static_cast<long double>(height) / LayerHeight);
-  float ci = top;
-  // Two neighbouring pixels at a time (layers are at least two wide): their
-  // orbits are independent, so the steps of one fill the waits of the other.
-  for (int32_t y = 0; y < LayerHeight; ++y) {
-    float cr = left;
-    uint8_t* p = pixelAt(target, 0, y);
-    for (int32_t x = 0; x < LayerWidth; x += 2, p += 6) {
-      const float next = cr + dx;
-      Orbit a(cr, ci), b(next, ci);
-      for (int32_t i = 0; a.count < 0 || b.count < 0; ++i) {
-        if (a.count < 0) a.Step(i, bailout);
-        if (b.count < 0) b.Step(i, bailout);
+  // Row y's imaginary part is top plus dy, y times over, each sum rounded:
+  // worked out in order before the rows are shared out.
+  float* const rowCi = MandelRowCi.data();
+  rowCi[0] = top;
+  for (int32_t y = 1; y < LayerHeight; ++y) rowCi[y] = rowCi[y - 1] + dy;
+  // Two threads take alternate rows, which shares out the set's costly
+  // middle evenly; within a row, two neighbouring pixels at a time (layers
+  // are at least two wide): their orbits are independent, so the steps of
+  // one fill the waits of the other.
+  RunOnTwoThreads([&](int half) {
+    for (int32_t y = half; y < LayerHeight; y += 2) {
+      const float ci = rowCi[y];
+      float cr = left;
+      uint8_t* p = pixelAt(target, 0, y);
+      for (int32_t x = 0; x < LayerWidth; x += 2, p += 6) {
+        const float next = cr + dx;
+        Orbit a(cr, ci), b(next, ci);
+        for (int32_t i = 0; a.count < 0 || b.count < 0; ++i) {
+          if (a.count < 0) a.Step(i, bailout);
+          if (b.count < 0) b.Step(i, bailout);
+        }
+        storeCount(p, a.count);
+        storeCount(p + 3, b.count);
+        cr = next + dx;
       }
-      storeCount(p, a.count);
-      storeCount(p + 3, b.count);
-      cr = next + dx;
     }
-    ci = ci + dy;
-  }
+  });
 }
 
 void cellMachine(int32_t target, int32_t seed, int32_t rule) {

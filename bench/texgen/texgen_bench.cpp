@@ -1,5 +1,7 @@
 // Cost of each texture operation on a 256 x 256 layer, a memcpy of one layer
 // as the limit of any whole-layer pass, and the render of a five-program file.
+// Times are wall-clock, the time a caller waits: mandelBrot runs on two
+// threads (the CPU column is the calling thread's share only).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -122,7 +124,8 @@ int main(int argc, char** argv) {
     const OperationDescriptor* d = findOperation(entries.opcodes[n]);
     benchmark::RegisterBenchmark((std::string("op/") + d->name).c_str(), BM_Operation, d->opcode,
                                  entries.params[n])
-        ->Unit(benchmark::kMicrosecond);
+        ->Unit(benchmark::kMicrosecond)
+        ->UseRealTime();
   }
 
   std::ifstream file(std::string(QUILLHAVEN_SOURCE_DIR) + "/tests/texgen/fixtures/example.txt");
@@ -137,7 +140,8 @@ int main(int argc, char** argv) {
       (std::filesystem::temp_directory_path() / "texgen_bench_example.tex").string();
   writeProgramFile(path, *example);
   benchmark::RegisterBenchmark("render/example_256x256", BM_RenderExample, path)
-      ->Unit(benchmark::kMicrosecond);
+      ->Unit(benchmark::kMicrosecond)
+      ->UseRealTime();
 
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
