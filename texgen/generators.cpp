@@ -3,6 +3,7 @@
 // them is long double.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdlib>
@@ -367,12 +368,13 @@ void mandelBrot(int32_t target, float left, float width, float top, float height
   float* const rowCi = MandelRowCi.data();
   rowCi[0] = top;
   for (int32_t y = 1; y < LayerHeight; ++y) rowCi[y] = rowCi[y - 1] + dy;
-  // Two threads take alternate rows, which shares out the set's costly
-  // middle evenly; within a row, two neighbouring pixels at a time (layers
-  // are at least two wide): their orbits are independent, so the steps of
-  // one fill the waits of the other.
-  RunOnTwoThreads([&](int half) {
-    for (int32_t y = half; y < LayerHeight; y += 2) {
+  // Two threads take the next row not yet taken, so that both end together
+  // however the set's costly middle falls; within a row, two neighbouring
+  // pixels at a time (layers are at least two wide): their orbits are
+  // independent, so the steps of one fill the waits of the other.
+  std::atomic<int32_t> nextRow{0};
+  RunOnTwoThreads([&](int) {
+    for (int32_t y; (y = nextRow.fetch_add(1, std::memory_order_relaxed)) < LayerHeight;) {
       const float ci = rowCi[y];
       float cr = left;
       uint8_t* p = pixelAt(target, 0, y);
