@@ -93,6 +93,18 @@ inline int DialogUnitsToPixels(int units, int base, int divisor) {
   return static_cast<int>((scaled >= 0 ? scaled + divisor / 2 : scaled - divisor / 2) / divisor);
 }
 
+// The front ends that lay the template out themselves (FLTK, the web page)
+// measure it in the base units of an 8-point sans serif at 96 dpi: a dialog
+// unit is a quarter of 6 pixels across and an eighth of 13 down.
+inline constexpr int kDialogBaseWidth = 6;
+inline constexpr int kDialogBaseHeight = 13;
+inline int DialogPixelsAcross(int units) {
+  return DialogUnitsToPixels(units, kDialogBaseWidth, 4);
+}
+inline int DialogPixelsDown(int units) {
+  return DialogUnitsToPixels(units, kDialogBaseHeight, 8);
+}
+
 // [SECTION] procedure
 
 enum class DialogMessage {

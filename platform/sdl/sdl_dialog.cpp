@@ -32,8 +32,6 @@
 
 namespace {
 
-constexpr int kBaseWidth = 6;
-constexpr int kBaseHeight = 13;
 // 8 points at 96 dpi would be 11 pixels, but the system's sans serif is
 // wider than the template's font: at 10 pixels every text fits the rectangle
 // the template gives it, as it does on the show's home platform.
@@ -48,12 +46,9 @@ constexpr uintptr_t kEscapeCommand = 2;
 // The notification a combo box sends when its selection changes.
 constexpr uintptr_t kSelectionChanged = 1;
 
-int Px(int units) {
-  return DialogUnitsToPixels(units, kBaseWidth, 4);
-}
-int Py(int units) {
-  return DialogUnitsToPixels(units, kBaseHeight, 8);
-}
+// Short names: the layout below converts on nearly every line.
+constexpr auto Px = DialogPixelsAcross;
+constexpr auto Py = DialogPixelsDown;
 
 class FltkDialog final : public DialogControls {
  public:

@@ -4,18 +4,6 @@
 
 namespace {
 
-// The base units of an 8-point sans serif at 96 dpi, as on the other front
-// ends: a dialog unit is a quarter of 6 pixels across, an eighth of 13 down.
-constexpr int kBaseWidth = 6;
-constexpr int kBaseHeight = 13;
-
-int PixelsAcross(int units) {
-  return DialogUnitsToPixels(units, kBaseWidth, 4);
-}
-int PixelsDown(int units) {
-  return DialogUnitsToPixels(units, kBaseHeight, 8);
-}
-
 // clang-format off
 EM_JS(void, PageDialogBegin, (const char* caption, int width, int height), {
   Module.page.dialogBegin(UTF8ToString(caption), width, height);
@@ -45,11 +33,12 @@ EM_JS(void, PageDialogEnd, (), {
 
 void WebDialog::Show(void (*onGo)()) {
   onGo_ = onGo;
-  PageDialogBegin(kStartupDialog.caption, PixelsAcross(kStartupDialog.width),
-                  PixelsDown(kStartupDialog.height));
+  PageDialogBegin(kStartupDialog.caption, DialogPixelsAcross(kStartupDialog.width),
+                  DialogPixelsDown(kStartupDialog.height));
   for (const DialogControl& control : kStartupDialogControls) {
-    PageDialogAdd(static_cast<int>(control.kind), control.id, control.text, PixelsAcross(control.x),
-                  PixelsDown(control.y), PixelsAcross(control.width), PixelsDown(control.height));
+    PageDialogAdd(static_cast<int>(control.kind), control.id, control.text,
+                  DialogPixelsAcross(control.x), DialogPixelsDown(control.y),
+                  DialogPixelsAcross(control.width), DialogPixelsDown(control.height));
   }
   StartupDialogProc(*this, DialogMessage::InitDialog, 0);
 }
