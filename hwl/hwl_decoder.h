@@ -2,8 +2,10 @@
 //
 // Use: LoadHwlImage(pixels, header, "data/picture00.hwl", true). The caller
 // owns the header and the pixel buffer; every working plane and table lives
-// only inside the call. The lower-level steps are public so that tests and
-// tools can run each one alone.
+// only inside the call. A colour picture's planes are decoded on the calling
+// thread and one more that lives only inside the call; the result does not
+// depend on which thread decodes what. The lower-level steps are public so
+// that tests and tools can run each one alone.
 //
 // Limits. A file is rejected as Malformed before anything is allocated when
 // Levels > 16, a used plane's ValueBits is outside 1..8, or Width or Height is

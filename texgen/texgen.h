@@ -14,6 +14,8 @@
 // freeLayers; operations reach them through layerData() / pixelAt(). The
 // program store and RandomState are plain globals that live for the process.
 // Everything is single-threaded global state: calls must not overlap.
+// (Inside one call mandelBrot shares its rows with a second thread of its
+// own; the call returns when both are done.)
 //
 // Precision (what makes the textures bit-exact):
 //   - slots of OpParams are IEEE single;
