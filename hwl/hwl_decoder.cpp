@@ -429,7 +429,7 @@ HwlStatus CheckHwlHeader(const HwlHeader& header) {
                      std::to_string(kHwlMaxLevels));
   for (int c = 0; c < planes; ++c)
     if (header.ValueBits[c] < 1 || header.ValueBits[c] > kHwlMaxValueBits)
-      return Malformed("ValueBits[" + std::to_string(c) + "] " +
+      return Malformed(std::string("ValueBits[") + std::to_string(c) + "] " +
                        std::to_string(header.ValueBits[c]) + " is outside 1.." +
                        std::to_string(kHwlMaxValueBits));
   // The packed fields go by value: a reference to one may be misaligned.
