@@ -4,35 +4,6 @@
 
 namespace {
 
-std::vector<Call> ScreenPictureCalls(GLuint texture, double offsetY, double depth) {
-  return {{"glMatrixMode", {GL_PROJECTION}},
-          {"glPushMatrix", {}},
-          {"glLoadIdentity", {}},
-          {"glOrtho", {0, 640, 480, 0, -100, 100}},
-          {"glMatrixMode", {GL_MODELVIEW}},
-          {"glLoadIdentity", {}},
-          {"glTranslatef", {0, offsetY, depth}},
-          {"glBlendFunc", {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA}},
-          {"glEnable", {GL_TEXTURE_2D}},
-          {"glBindTexture", {GL_TEXTURE_2D, static_cast<double>(texture)}},
-          {"glColor4f", {1, 1, 1, 1}},
-          {"glBegin", {GL_QUADS}},
-          {"glNormal3f", {0, 0, 1}},
-          {"glTexCoord2f", {0, 0}},
-          {"glVertex3f", {0, 0, 0}},
-          {"glTexCoord2f", {1, 0}},
-          {"glVertex3f", {640, 0, 0}},
-          {"glTexCoord2f", {1, 1}},
-          {"glVertex3f", {640, 640, 0}},
-          {"glTexCoord2f", {0, 1}},
-          {"glVertex3f", {0, 640, 0}},
-          {"glEnd", {}},
-          {"glDisable", {GL_TEXTURE_2D}},
-          {"glMatrixMode", {GL_PROJECTION}},
-          {"glPopMatrix", {}},
-          {"glMatrixMode", {GL_MODELVIEW}}};
-}
-
 std::vector<Call> OverlayCalls(double position, GLuint texture) {
   return Join(DefaultViewCalls(), {{"glLoadIdentity", {}},
                                    {"glTranslatef", {position - 0.5, position - 0.5, -0.5}},
@@ -119,7 +90,7 @@ TEST_P(BeatBackgroundTest, TakesABeatOnlyAboveTheThresholdAndReArmsBelowTheLower
   EXPECT_EQ(BeatArmed, c.armedAfter);
   EXPECT_EQ(probe, RandomInt(1 << 30)) << "a beat takes exactly one draw, no beat none";
   // The background always draws the (possibly new) current picture.
-  ExpectCalls(ScreenPictureCalls(kPicture01 + expectedPicture - 1, 0, -99));
+  ExpectCalls(ScreenQuadCalls(kPicture01 + expectedPicture - 1, 0, -99, 640));
 }
 
 INSTANTIATE_TEST_SUITE_P(

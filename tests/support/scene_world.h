@@ -108,6 +108,39 @@ inline std::vector<Call> DefaultViewCalls() {
           {"glLoadIdentity", {}}};
 }
 
+// A texture as a 640-wide quad of the given height in the 640 x 480 screen
+// space the pictures use: the full-width square (640) or the opening's
+// backdrop (500).
+inline std::vector<Call> ScreenQuadCalls(GLuint texture, double offsetY, double depth,
+                                         double height) {
+  return {{"glMatrixMode", {GL_PROJECTION}},
+          {"glPushMatrix", {}},
+          {"glLoadIdentity", {}},
+          {"glOrtho", {0, 640, 480, 0, -100, 100}},
+          {"glMatrixMode", {GL_MODELVIEW}},
+          {"glLoadIdentity", {}},
+          {"glTranslatef", {0, offsetY, depth}},
+          {"glBlendFunc", {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA}},
+          {"glEnable", {GL_TEXTURE_2D}},
+          {"glBindTexture", {GL_TEXTURE_2D, static_cast<double>(texture)}},
+          {"glColor4f", {1, 1, 1, 1}},
+          {"glBegin", {GL_QUADS}},
+          {"glNormal3f", {0, 0, 1}},
+          {"glTexCoord2f", {0, 0}},
+          {"glVertex3f", {0, 0, 0}},
+          {"glTexCoord2f", {1, 0}},
+          {"glVertex3f", {640, 0, 0}},
+          {"glTexCoord2f", {1, 1}},
+          {"glVertex3f", {640, height, 0}},
+          {"glTexCoord2f", {0, 1}},
+          {"glVertex3f", {0, height, 0}},
+          {"glEnd", {}},
+          {"glDisable", {GL_TEXTURE_2D}},
+          {"glMatrixMode", {GL_PROJECTION}},
+          {"glPopMatrix", {}},
+          {"glMatrixMode", {GL_MODELVIEW}}};
+}
+
 inline std::vector<Call> Join(std::vector<Call> a, const std::vector<Call>& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
