@@ -32,6 +32,9 @@ Mp3Status DecodeMp3File(const char* path, int rate, DecodedAudio& out) {
     std::vector<unsigned char> bytes;
     status = ReadWholeFile(path, bytes);
     if (status == Mp3Status::Ok) status = DecodeMp3Bytes(bytes, rate, out);
+    // Every user indexes the stream modulo its length: a back end that
+    // finds no audio at all (the browser's may) has found no MP3.
+    if (status == Mp3Status::Ok && out.frames <= 0) status = Mp3Status::NotMp3;
   } catch (const std::bad_alloc&) {
     status = Mp3Status::OutOfMemory;
   }

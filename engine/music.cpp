@@ -28,7 +28,7 @@ void MusicOpen(const char* file, bool musicOn) {
   // one keeps the same clock and spectrum.
   FSOUND_SetOutput(musicOn ? FSOUND_OUTPUT_WINMM : FSOUND_OUTPUT_NOSOUND);
   FSOUND_SetDriver(0);
-  if (!FSOUND_Init(44100, 16, 0)) ReportSoundError();
+  if (!FSOUND_Init(kMusicMixRate, 16, 0)) ReportSoundError();
   FSOUND_Stream_SetBufferSize(800);
   stream = FSOUND_Stream_Open(file, kStreamMode, 0, 0);
   if (!stream) ReportSoundError();

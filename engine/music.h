@@ -5,6 +5,11 @@
 
 #include <cstdint>
 
+// The rate MusicOpen starts the sound layer at. Whoever decodes the
+// soundtrack beside the show (the capture, the web page's stills and its
+// browser decoder) decodes it at this rate, so their samples are the show's.
+inline constexpr int kMusicMixRate = 44100;
+
 // Starts the sound layer on the system's device (musicOn) or on the silent
 // output, opens file as a looping stream and plays it from position 0.
 void MusicOpen(const char* file, bool musicOn);

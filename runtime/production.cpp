@@ -6,6 +6,7 @@
 #include "runtime/frame_loop.h"
 #include "runtime/loading_screen.h"
 #include "runtime/show_clock.h"
+#include "runtime/show_facts.h"
 #include "runtime/show_objects.h"
 #include "runtime/timeline.h"
 #include "scenes/scenes.h"
@@ -16,7 +17,6 @@
 
 namespace {
 constexpr const char* kTitle = "Quillhaven";
-constexpr const char* kMusicFile = "data/raredaz.mp3";
 }  // namespace
 
 void OpenShowWindow() {
@@ -53,7 +53,7 @@ void UnloadShow() {
 }
 
 void StartShowMusic() {
-  MusicOpen(kMusicFile, ProductionSettings.MusicOn);
+  MusicOpen(kSoundtrackPath, ProductionSettings.MusicOn);
   MusicEnableSpectrum();
 }
 

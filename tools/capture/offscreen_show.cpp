@@ -2,19 +2,13 @@
 
 #include "runtime/frame_loop.h"
 #include "runtime/production.h"
-#include "show/random.h"
-#include "show/settings.h"
+#include "runtime/show_facts.h"
 
 OffscreenShow::OffscreenShow(HeadlessPlatform& platform, const DecodedAudio& soundtrack,
                              const OffscreenShowSettings& settings)
     : clock_(soundtrack) {
   SetPlatform(&platform);
-  SeedRandom(settings.seed);
-  ProductionSettings = kDefaultSettings;
-  ProductionSettings.ScreenWidth = settings.width;
-  ProductionSettings.ScreenHeight = settings.height;
-  ProductionSettings.Fullscreen = false;
-  ProductionSettings.PlayRandom = settings.playRandom;
+  UseOfflineSettings(settings.width, settings.height, settings.playRandom, settings.seed);
   LoadShow();
 }
 

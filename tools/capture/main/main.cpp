@@ -16,8 +16,10 @@
 #include <vector>
 
 #include "engine/mp3_decode.h"
+#include "engine/music.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/linux/allocator.h"
+#include "runtime/show_facts.h"
 #include "show/segments.h"
 #include "tools/capture/capture_options.h"
 #include "tools/capture/frame_queue.h"
@@ -33,8 +35,6 @@
 namespace {
 
 constexpr const char* kProgram = "quillhaven-capture";
-constexpr const char* kSoundtrack = "data/raredaz.mp3";
-constexpr int kSampleRate = 44100;  // the show's mixing rate
 
 HeadlessPlatform* openedPlatform = nullptr;
 
@@ -168,9 +168,9 @@ int Capture(const std::vector<std::string>& words) {
   CheckOutput(options);
 
   DecodedAudio soundtrack;
-  const Mp3Status decoded = DecodeMp3File(kSoundtrack, kSampleRate, soundtrack);
+  const Mp3Status decoded = DecodeMp3File(kSoundtrackPath, kMusicMixRate, soundtrack);
   if (decoded != Mp3Status::Ok) {
-    throw tools::ToolError(std::string(kSoundtrack) + ": " + tools::Mp3StatusText(decoded));
+    throw tools::ToolError(std::string(kSoundtrackPath) + ": " + tools::Mp3StatusText(decoded));
   }
   if (!options.quiet) PrintPlan(options, plan);
   if (options.output == CaptureOutput::Frames) {
@@ -197,8 +197,8 @@ int Capture(const std::vector<std::string>& words) {
     pendingVideo.emplace(options.path);
     // The soundtrack from the moment of the first kept frame to the end of
     // the last, in exact sample positions of the frame times.
-    const int64_t firstSample = plan.firstKept * kSampleRate / plan.fps;
-    const int64_t endSample = (plan.lastKept + 1) * kSampleRate / plan.fps;
+    const int64_t firstSample = plan.firstKept * kMusicMixRate / plan.fps;
+    const int64_t endSample = (plan.lastKept + 1) * kMusicMixRate / plan.fps;
     if (!video.Start(pendingVideo->Path(), options.width, options.height, plan.fps, soundtrack,
                      firstSample, endSample, error)) {
       throw tools::ToolError(error);
