@@ -24,6 +24,9 @@ EM_JS(void, PageDialogSelectString, (int id, const char* prefix), {
 EM_JS(int, PageDialogSelection, (int id), {
   return Module.page.dialogSelection(id);
 });
+EM_JS(void, PageDialogReady, (int comboId, int trueColorId, int goId, int musicId), {
+  Module.page.dialogReady(comboId, trueColorId, goId, musicId);
+});
 EM_JS(void, PageDialogEnd, (), {
   Module.page.dialogEnd();
 });
@@ -41,6 +44,7 @@ void WebDialog::Show(void (*onGo)()) {
                   DialogPixelsAcross(control.width), DialogPixelsDown(control.height));
   }
   StartupDialogProc(*this, DialogMessage::InitDialog, 0);
+  PageDialogReady(kResolutionCombo, kTrueColorCheck, kGoButton, kMusicCheck);
 }
 
 void WebDialog::Command(int id) {
@@ -66,8 +70,12 @@ void WebDialog::SelectString(int comboId, const char* prefix) {
   PageDialogSelectString(comboId, prefix);
 }
 
+// The page's list has "Fit window" before the template's entries: it reads
+// as no selection, which leaves the settings to OnGo.
 int WebDialog::GetCurrentSelection(int comboId) {
-  return PageDialogSelection(comboId);
+  const int index = PageDialogSelection(comboId);
+  fitWindow_ = index == 0;
+  return index - 1;
 }
 
 void WebDialog::EndDialog(int /*result*/) {

@@ -1,13 +1,16 @@
 // The web page (build-web/site) in Debian's Chromium, headless with its
 // software WebGL 2, driven through puppeteer-core. Run by tests/web/run.
 //
-// Cases: the dialog and its defaults; Go! with music on and off, windowed
-// and full screen (frames advance, the clock runs, Escape or leaving full
-// screen ends); Cancel and the close box; missing
-// and broken data files; stills of every scene of the fixed schedule against
-// quillhaven-capture. Each case prints one line; the frame rates and the
-// stills' PSNR table are printed as they are measured (the figures are
-// reported, never asserted, except the stills' floor).
+// Cases: the dialog, its defaults and what the browser lacks; Go! with music
+// on and off, windowed and full screen (frames advance, the clock runs, the
+// picture fits the window); the control bar by mouse, keys and touch; a lost
+// WebGL context; a tab in the background; Cancel and the close box; the
+// accessibility tree; missing, damaged and short data files; the stills'
+// parameters; stills of every scene of the fixed schedule against
+// quillhaven-capture. Each case prints one line; the frame rates, the
+// JavaScript heap and the stills' PSNR table are printed as they are
+// measured (the figures are reported, never asserted, except the stills'
+// floor).
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -72,8 +75,11 @@ function launch() {
   return puppeteer.launch({ executablePath: chromium, headless: true, args, protocolTimeout: 600000 });
 }
 
-async function open(browser, url) {
+// before(page) runs ahead of the page's navigation (stubs of the browser).
+async function open(browser, url, { viewport, before } = {}) {
   const page = await browser.newPage();
+  if (viewport) await page.setViewport(viewport);
+  if (before) await page.evaluateOnNewDocument(before);
   page.consoleErrors = [];
   page.on('console', (message) => {
     if (message.type() === 'error') page.consoleErrors.push(message.text());
@@ -258,50 +264,100 @@ test('the dialog shows its controls, texts and defaults', async ({ browser, serv
   await waitForState(page, ['dialog']);
   const seen = await page.evaluate(() => {
     const byId = (id) => document.getElementById('control-' + id);
-    const check = (id) => [byId(id).textContent, byId(id).querySelector('input').checked];
+    const check = (id) => [byId(id).textContent, byId(id).querySelector('input').checked,
+      byId(id).querySelector('input').disabled];
     const select = byId(50);
     return {
       caption: document.querySelector('#dialog .caption').firstChild.textContent,
-      texts: [...document.querySelectorAll('#dialog div.control, #dialog legend')]
+      texts: [...document.querySelectorAll('#dialog .control:not(:has(input)):not(select), ' +
+                                           '#dialog legend')]
+        .filter((element) => element.tagName !== 'FIELDSET' && element.tagName !== 'BUTTON')
         .map((element) => element.textContent),
       buttons: [byId(99).textContent, byId(98).textContent],
       defaultButton: byId(99).type,
       checks: [check(71), check(72), check(73), check(74)],
+      trueColorTip: byId(72).title,
       resolutions: [...select.options].map((option) => option.text),
       selected: select.options[select.selectedIndex].text,
-      canvasShown: !document.getElementById('canvas').hidden,
+      stageShown: !document.getElementById('stage').hidden,
+      about: document.getElementById('about').textContent,
+      title: document.title,
+      meta: ['description', 'og:title', 'og:description', 'og:image'].map((name) => Boolean(
+        document.querySelector(`meta[name="${name}"], meta[property="${name}"]`).content)),
+      workbench: document.querySelector('a[href="workbench/"]') !== null,
     };
   });
+  assert.match(seen.trueColorTip, /browser/);
+  delete seen.trueColorTip;
   assert.deepEqual(seen, {
     caption: 'Config',
-    texts: ['Resolution', 'Performance', 'Tallowmere Inc. -  Quillhaven'],
+    texts: ['Tallowmere Inc. -  Quillhaven', 'Resolution', 'Performance'],
     buttons: ['Go!', 'Cancel'],
     defaultButton: 'submit',
-    checks: [['Fullscreen', true], ['True Color', true], ['Music', true], ['Play Random', true]],
-    resolutions: ['640 x 480', '800 x 600', '1024 x 768', '1280 x 960'],
-    selected: '800 x 600',
-    canvasShown: false,
+    checks: [['Fullscreen', true, false], ['True Color', true, true], ['Music', true, false],
+      ['Play Random', true, false]],
+    resolutions: ['Fit window', '640 x 480', '800 x 600', '1024 x 768', '1280 x 960'],
+    selected: 'Fit window',
+    stageShown: false,
+    about: 'A real-time show by Tallowmere Inc. \u00b7 2 min 35 s \u00b7 with music',
+    title: 'Quillhaven \u2014 a real-time show by Tallowmere Inc.',
+    meta: [true, true, true, true],
+    workbench: true,
   });
+  // What the head names is served: the preview still and the icon.
+  for (const file of ['preview.png', 'favicon.ico']) {
+    const status = await page.evaluate(async (url) => (await fetch(url)).status, file);
+    assert.equal(status, 200, file);
+  }
   await page.close();
 });
 
+// The box of the picture in the window: 4:3, inside the window, centred,
+// touching two opposite edges; nothing scrolls.
+async function checkPictureBox(page, what) {
+  const seen = await page.evaluate(() => {
+    const box = document.getElementById('canvas').getBoundingClientRect();
+    const root = document.scrollingElement;
+    return { box: box.toJSON(), window: [innerWidth, innerHeight],
+             scrolls: root.scrollHeight > innerHeight || root.scrollWidth > innerWidth };
+  });
+  const { box, window: [width, height] } = seen;
+  const near = (a, b) => Math.abs(a - b) <= 1;
+  const problem = !near(box.width * 3, box.height * 4) ? 'not 4:3'
+    : box.left < -0.5 || box.top < -0.5 || box.right > width + 0.5 || box.bottom > height + 0.5
+      ? 'beyond the window'
+      : !near(box.left, width - box.right) || !near(box.top, height - box.bottom) ? 'not centred'
+        : !near(box.width, width) && !near(box.height, height) ? 'smaller than the window'
+          : seen.scrolls ? 'the page scrolls' : '';
+  assert.equal(problem, '', `${what}: picture ${JSON.stringify(box)} in ${width} x ${height}`);
+}
+
 // Music on plays through an AudioContext at the mixing rate; music off has
 // none and runs on the page's clock. Either way the clock runs at about
-// real time. Full screen holds the canvas until the show ends; leaving it
-// ends the show as Escape does. The frame rate at 800 x 600 is the figure
-// of the note.
+// real time. "Fit window" draws at the picture's box times the device
+// pixel ratio, capped at 1920 x 1440; the dialog's sizes are scaled to the
+// window. Leaving full screen keeps the show going. The frame rate at
+// 800 x 600 is the figure of the note, with the heap.
 for (const row of [
-  { music: true, fullscreen: false, resolution: '800 x 600', size: [800, 600], audioRate: 44100,
-    end: 'Escape' },
-  { music: false, fullscreen: false, resolution: '640 x 480', size: [640, 480], audioRate: 0,
-    end: 'Escape' },
-  { music: true, fullscreen: true, resolution: '1024 x 768', size: [1024, 768], audioRate: 44100,
-    end: 'leaving full screen' },
+  { music: true, fullscreen: false, resolution: '800 x 600', size: [800, 600], audioRate: 44100 },
+  { music: false, fullscreen: false, resolution: '640 x 480', size: [640, 480], audioRate: 0 },
+  { music: true, fullscreen: true, resolution: '1024 x 768', size: [1024, 768], audioRate: 44100 },
+  { music: true, fullscreen: false, resolution: '1280 x 960', size: [1280, 960], audioRate: 44100,
+    viewport: { width: 1280, height: 800 } },
+  { music: false, fullscreen: false, resolution: 'Fit window', size: [1064, 798], audioRate: 0,
+    viewport: { width: 1280, height: 800 } },
+  { music: false, fullscreen: false, resolution: 'Fit window', size: [1168, 876], audioRate: 0,
+    viewport: { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
+    turned: { width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true } },
+  { music: false, fullscreen: false, resolution: 'Fit window', size: [1920, 1440], audioRate: 0,
+    viewport: { width: 1600, height: 1200, deviceScaleFactor: 2 } },
 ]) {
+  const where = row.viewport ? `, window ${row.viewport.width} x ${row.viewport.height}` +
+    (row.viewport.deviceScaleFactor ? ` at ${row.viewport.deviceScaleFactor}x` : '') : '';
   const how = `${row.resolution}, music ${row.music ? 'on' : 'off'}` +
-              `${row.fullscreen ? ', full screen' : ''}`;
-  test(`Go! plays at ${how}; ${row.end} ends it`, async ({ browser, server }) => {
-    const page = await open(browser, server.url);
+              `${row.fullscreen ? ', full screen' : ''}${where}`;
+  test(`Go! plays at ${how}; the picture fits; Escape ends it`, async ({ browser, server }) => {
+    const page = await open(browser, server.url, { viewport: row.viewport });
     await go(page, row);
     await waitForState(page, ['playing']);
     assert.deepEqual(await page.$eval('#canvas', (canvas) => [canvas.width, canvas.height]),
@@ -309,7 +365,8 @@ for (const row of [
     assert.equal(await page.evaluate(() => Module.page.audioRate()), row.audioRate);
     const fullscreenElement = () => page.evaluate(() => document.fullscreenElement &&
                                                         document.fullscreenElement.id);
-    assert.equal(await fullscreenElement(), row.fullscreen ? 'canvas' : null);
+    assert.equal(await fullscreenElement(), row.fullscreen ? 'stage' : null);
+    await checkPictureBox(page, how);
     const sample = () => page.evaluate(() => ({
       frames: Module.page.frames, ms: Module.page.lastMs, now: performance.now(),
     }));
@@ -319,14 +376,27 @@ for (const row of [
     const after = await sample();
     const wall = after.now - before.now;
     const fps = ((after.frames - before.frames) * 1000) / wall;
+    const cdp = await page.target().createCDPSession();
+    await cdp.send('HeapProfiler.collectGarbage');
+    const heap = await page.evaluate(() => performance.memory.usedJSHeapSize);
     console.log(`  ${how}: ${fps.toFixed(1)} fps, clock ${after.ms - before.ms} ms in ` +
-                `${wall.toFixed(0)} ms`);
+                `${wall.toFixed(0)} ms, JavaScript heap ${(heap / 1e6).toFixed(1)} MB`);
     assert.ok(after.frames - before.frames >= 5, 'frames advance');
     const ratio = (after.ms - before.ms) / wall;
     assert.ok(ratio > 0.6 && ratio < 1.4, `the clock runs at real time (ratio ${ratio.toFixed(2)})`);
 
-    if (row.end === 'Escape') await page.keyboard.press('Escape');
-    else await page.evaluate(() => document.exitFullscreen());
+    if (row.turned) {
+      await page.setViewport(row.turned);
+      await checkPictureBox(page, `${how}, turned`);
+    }
+    if (row.fullscreen) {
+      await page.evaluate(() => document.exitFullscreen());
+      await sleep(500);
+      assert.equal(await page.evaluate(() => document.body.dataset.state), 'playing',
+                   'leaving full screen keeps the show');
+      await checkPictureBox(page, `${how}, after full screen`);
+    }
+    await page.keyboard.press('Escape');
     assert.equal(await waitForState(page, ['ended', 'error'], 30000), 'ended');
     assert.equal(await page.evaluate(() => Module.page.exitStatus), 0);
     assert.equal(await fullscreenElement(), null);
@@ -334,6 +404,191 @@ for (const row of [
     await page.close();
   });
 }
+
+// Waits until the control bar is shown (or hidden) to the pointer.
+async function waitForBar(page, shown) {
+  await page.waitForFunction((wanted) => {
+    const bar = getComputedStyle(document.getElementById('bar'));
+    return (bar.pointerEvents !== 'none' && bar.opacity === '1') === wanted;
+  }, { timeout: 10000 }, shown);
+}
+
+const pageState = (page) => page.evaluate(() => ({
+  state: document.body.dataset.state,
+  fullscreen: document.fullscreenElement ? document.fullscreenElement.id : null,
+  muted: document.getElementById('mute').getAttribute('aria-pressed'),
+  gain: Module.page.audioRate() ? Module.page.outputGain() : null,
+}));
+
+// The control bar by mouse, keys and touch: each input stops, goes full
+// screen and back, mutes (the clock keeps running) and starts again after
+// the end. The bar hides while the pointer is still.
+const kControls = {
+  mouse: {
+    viewport: { width: 1280, height: 800 },
+    wake: (page) => page.mouse.move(640, 400).then(() => page.mouse.move(650, 410)),
+    press: (page, id) => page.click(`#${id}`),
+  },
+  keys: {
+    viewport: { width: 1280, height: 800 },
+    wake: () => Promise.resolve(),
+    press: (page, id) => page.keyboard.press(
+      { stop: 'Escape', fullscreen: 'f', mute: 'm', replay: 'r' }[id]),
+  },
+  touch: {
+    viewport: { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
+    wake: (page) => page.touchscreen.tap(195, 300),
+    press: (page, id) => page.$eval(`#${id}`, (button) => {
+      const box = button.getBoundingClientRect();
+      return [box.x + box.width / 2, box.y + box.height / 2];
+    }).then(([x, y]) => page.touchscreen.tap(x, y)),
+  },
+};
+for (const [input, how] of Object.entries(kControls)) {
+  test(`the control bar works by ${input}`, async ({ browser, server }) => {
+    const page = await open(browser, server.url, { viewport: how.viewport });
+    await go(page, { resolution: 'Fit window' });
+    await waitForState(page, ['playing']);
+    if (input !== 'keys') {
+      await waitForBar(page, false);
+      await how.wake(page);
+      await waitForBar(page, true);
+      const sizes = await page.$$eval('#bar button', (buttons) => buttons.map((button) => {
+        const box = button.getBoundingClientRect();
+        return [button.id, box.width >= 24 && box.height >= 24];
+      }));
+      assert.deepEqual(sizes.filter(([, big]) => !big), [], 'targets of 24 x 24 px at least');
+    }
+    await how.press(page, 'fullscreen');
+    await page.waitForFunction(() => document.fullscreenElement !== null);
+    await how.wake(page);
+    await how.press(page, 'fullscreen');
+    await page.waitForFunction(() => document.fullscreenElement === null);
+    await how.wake(page);
+    await how.press(page, 'mute');
+    assert.deepEqual(await pageState(page),
+                     { state: 'playing', fullscreen: null, muted: 'true', gain: 0 });
+    const before = await page.evaluate(() => [Module.page.lastMs, performance.now()]);
+    await sleep(2000);
+    const after = await page.evaluate(() => [Module.page.lastMs, performance.now()]);
+    const ratio = (after[0] - before[0]) / (after[1] - before[1]);
+    assert.ok(ratio > 0.6 && ratio < 1.4, `muted, the clock runs on (ratio ${ratio.toFixed(2)})`);
+    await how.wake(page);
+    await how.press(page, 'mute');
+    assert.equal((await pageState(page)).gain, 1);
+    await how.wake(page);
+    await how.press(page, 'stop');
+    assert.equal(await waitForState(page, ['ended', 'error'], 30000), 'ended');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'replay');
+    await Promise.all([page.waitForNavigation(), how.press(page, 'replay')]);
+    await waitForState(page, ['dialog']);
+    assert.deepEqual(page.consoleErrors, []);
+    await page.close();
+  });
+}
+
+test('the bar hides while the pointer is still', async ({ browser, server }) => {
+  const page = await open(browser, server.url);
+  await go(page);
+  await waitForState(page, ['playing']);
+  await page.mouse.move(100, 100);
+  await page.mouse.move(120, 110);
+  await waitForBar(page, true);
+  assert.equal(await page.$eval('#stage', (stage) => getComputedStyle(stage).cursor), 'auto');
+  await waitForBar(page, false);
+  assert.equal(await page.$eval('#stage', (stage) => getComputedStyle(stage).cursor), 'none');
+  await page.close();
+});
+
+// A context lost stops the show and offers a restart; its return does not
+// bring the show's textures back, so the offer stays.
+test('a lost WebGL context is said, and the page offers a restart', async ({ browser, server }) => {
+  const page = await open(browser, server.url);
+  await go(page, { music: true });
+  await waitForState(page, ['playing']);
+  await page.evaluate(() => {
+    window.loseContext = document.getElementById('canvas').getContext('webgl2')
+      .getExtension('WEBGL_lose_context');
+    window.loseContext.loseContext();
+  });
+  assert.equal(await waitForState(page, ['lost', 'error', 'ended'], 10000), 'lost');
+  const said = () => page.evaluate(() => [document.getElementById('message').textContent,
+    document.activeElement.id, Module.page.audioRate()]);
+  const [message, focused, rate] = await said();
+  assert.match(message, /WebGL context was lost/);
+  assert.deepEqual([focused, rate], ['restart', 0]);
+  const frames = await page.evaluate(() => Module.page.frames);
+  await page.evaluate(() => window.loseContext.restoreContext());
+  await page.waitForFunction(() => document.getElementById('message').textContent
+    .includes('gave the picture back'), { timeout: 10000 });
+  await sleep(500);
+  assert.equal(await page.evaluate(() => Module.page.frames), frames, 'no frame after the loss');
+  await Promise.all([page.waitForNavigation(), page.click('#restart')]);
+  await waitForState(page, ['dialog']);
+  await page.close();
+});
+
+// What the browser lacks is said in the dialog, before Go!, by greying out
+// what cannot work; the page's stubs take the feature away.
+for (const row of [
+  { lacks: 'WebGL 2', control: 99, note: /no WebGL 2/, checked: null,
+    before: () => {
+      const getContext = HTMLCanvasElement.prototype.getContext;
+      HTMLCanvasElement.prototype.getContext = function (type, ...rest) {
+        return type === 'webgl2' ? null : getContext.call(this, type, ...rest);
+      };
+    } },
+  { lacks: 'Web Audio', control: 73, note: /no Web Audio/, checked: false,
+    before: () => { delete window.AudioContext; } },
+]) {
+  test(`without ${row.lacks} the dialog says so before Go!`, async ({ browser, server }) => {
+    const page = await open(browser, server.url, { before: row.before });
+    await waitForState(page, ['dialog']);
+    const seen = await page.evaluate((id) => {
+      const element = document.getElementById('control-' + id);
+      const input = element.querySelector('input') || element;
+      return { disabled: input.disabled, checked: element.querySelector('input') ? input.checked
+        : null, title: element.title, notes: document.getElementById('notes').textContent };
+    }, row.control);
+    assert.equal(seen.disabled, true);
+    assert.equal(seen.checked, row.checked);
+    assert.match(seen.title, row.note);
+    assert.match(seen.notes, row.note);
+    if (row.lacks === 'Web Audio') {
+      await page.click('#control-99');
+      await waitForState(page, ['playing']);
+      assert.equal(await page.evaluate(() => Module.page.audioRate()), 0);
+    }
+    await page.close();
+  });
+}
+
+// A tab in the background draws no frames; the music keeps playing, so the
+// clock is where the music is when the tab comes back.
+// (The driver switches off the timer throttling of background tabs, so the
+// page's longer lead while hidden is not put to the test here.)
+test('a tab in the background keeps the music and the clock', async ({ browser, server }) => {
+  const page = await open(browser, server.url);
+  await go(page, { music: true });
+  await waitForState(page, ['playing']);
+  await sleep(1000);
+  const other = await browser.newPage();
+  await other.bringToFront();
+  assert.equal(await page.evaluate(() => document.visibilityState), 'hidden');
+  const heard = () => page.evaluate(() => [Module.page.audioHeardFrames(), performance.now()]);
+  const before = await heard();
+  await sleep(5000);
+  const after = await heard();
+  await other.close();
+  await page.bringToFront();
+  const ratio = ((after[0] - before[0]) / 44100) / ((after[1] - before[1]) / 1000);
+  assert.ok(ratio > 0.95 && ratio < 1.05, `the music plays on unbroken (ratio ${ratio.toFixed(3)})`);
+  await sleep(500);
+  const [ms, heardMs] = await page.evaluate(() => [Module.page.lastMs,
+    Module.page.audioHeardFrames() / 44.1]);
+  assert.ok(Math.abs(ms - heardMs) < 500, `the picture is at the music (${ms} / ${heardMs} ms)`);
+  await page.close();
+});
 
 for (const row of [
   { how: 'Cancel', selector: '#control-98' },
@@ -345,38 +600,153 @@ for (const row of [
     await page.click(row.selector);
     assert.equal(await waitForState(page, ['ended', 'error'], 30000), 'ended');
     assert.deepEqual(await page.evaluate(() => [Module.page.exitStatus, Module.page.frames,
-      document.getElementById('canvas').hidden, document.getElementById('dialog').hidden]),
+      document.getElementById('stage').hidden, document.getElementById('dialog').hidden]),
     [0, 0, true, true]);
     await page.close();
   });
 }
 
+// What a screen reader meets, from Chromium's accessibility tree; the
+// keyboard's path through the dialog.
+test('keyboard and screen reader: names, roles, focus and Tab order', async ({ browser, server }) => {
+  const page = await open(browser, server.url);
+  await waitForState(page, ['dialog']);
+  const tree = await page.accessibility.snapshot({ interestingOnly: false });
+  const nodes = [];
+  const walk = (node) => {
+    nodes.push(node);
+    (node.children || []).forEach(walk);
+  };
+  walk(tree);
+  const named = (role) => nodes.filter((node) => node.role === role).map((node) => node.name);
+  assert.deepEqual(named('button'), ['Close', 'Go!', 'Cancel']);
+  assert.deepEqual(named('combobox'), ['Resolution']);
+  assert.deepEqual(named('checkbox'), ['Fullscreen', 'True Color', 'Music', 'Play Random']);
+  assert.deepEqual(named('status').length, 1);
+  assert.ok(nodes.some((node) => node.role === 'button' && node.name === 'Go!' && node.focused),
+            'focus starts on Go!');
+  assert.deepEqual(await page.$eval('#status', (status) => status.getAttribute('aria-live')),
+                   'polite');
+  assert.deepEqual(await page.$eval('#canvas', (canvas) => [canvas.getAttribute('role'),
+    canvas.getAttribute('aria-label')]), ['img', 'The show\'s picture']);
+
+  const order = [];
+  await page.focus('#dialog .close');
+  for (let i = 0; i < 7; ++i) {
+    order.push(await page.evaluate(() => {
+      const element = document.activeElement;
+      return element.labels && element.labels.length ? element.labels[0].textContent.trim()
+        : element.getAttribute('aria-label') || element.textContent;
+    }));
+    await page.keyboard.press('Tab');
+  }
+  assert.deepEqual(order, ['Close', 'Resolution', 'Fullscreen', 'Music', 'Play Random', 'Go!',
+    'Cancel']);
+  const targets = await page.$$eval('#dialog button, #dialog select, #dialog label:has(input)',
+    (elements) => elements.filter((element) => {
+      const box = element.getBoundingClientRect();
+      return box.width < 24 || box.height < 24;
+    }).map((element) => element.textContent || element.id));
+  assert.deepEqual(targets, [], 'every dialog target 24 x 24 px at least');
+
+  await page.focus('#control-99');
+  await page.keyboard.press('Enter');
+  assert.ok(['loading', 'playing'].includes(await waitForState(page, ['loading', 'playing'])));
+  await page.close();
+});
+
 // What goes wrong, and what the page must say: the file's name from a failed
-// download; the core's own report for a file that arrives broken.
-for (const row of [
-  { file: '/data/loading.hwl', answer: { status: 404 }, says: ['data/loading.hwl', '404'] },
-  { file: '/data/picture01.hwl', answer: { status: 404 }, says: ['data/picture01.hwl', '404'] },
-  { file: '/data/raredaz.mp3', answer: { status: 500 }, says: ['data/raredaz.mp3', '500'] },
-  { file: '/data/picture01.hwl', answer: { body: Buffer.from('HWL, but only a few bytes') },
-    says: ['data/picture01.hwl'] },
-  { file: '/data/raredaz.mp3', answer: { body: Buffer.alloc(4096, 7) },
+// download, from a size other than the manifest's, from a soundtrack shorter
+// than the show; the core's own report for a file that arrives broken.
+const kSiteFile = (name) => fs.readFileSync(path.join(site, name));
+const kSoundtrackBytes = () => kSiteFile('data/raredaz.mp3');
+// The manifest as it would be for a replaced file of that length.
+function manifestWith(name, length) {
+  return kSiteFile('data/manifest.txt').toString().split('\n').map((line) =>
+    (line.endsWith(' ' + name) ? `${length} ${name}` : line)).join('\n');
+}
+const kDataFaults = [
+  { file: '/data/loading.hwl', answer: () => ({ status: 404 }), says: ['data/loading.hwl', '404'] },
+  { file: '/data/picture01.hwl', answer: () => ({ status: 404 }),
+    says: ['data/picture01.hwl', '404'] },
+  { file: '/data/raredaz.mp3', answer: () => ({ status: 500 }), says: ['data/raredaz.mp3', '500'] },
+  { what: 'short', file: '/data/picture01.hwl',
+    answer: () => ({ body: kSiteFile('data/picture01.hwl').subarray(0, 100) }),
+    says: ['data/picture01.hwl', 'manifest.txt'] },
+  { what: 'broken', file: '/data/picture01.hwl',
+    answer: () => ({ body: Buffer.concat([Buffer.from('HWL, but only a few bytes'),
+      Buffer.alloc(kSiteFile('data/picture01.hwl').length - 25)]) }),
+    says: ['brdTexture', 'Could not load Texture'] },
+  { what: 'not an MP3', file: '/data/raredaz.mp3',
+    answer: () => ({ body: Buffer.alloc(kSoundtrackBytes().length, 7) }),
     says: ['FMOD', 'Unknown file format'] },
-]) {
-  const what = row.answer.status ? `HTTP ${row.answer.status}` : 'broken';
-  test(`${row.file} ${what}: the page says so`, async ({ browser, server }) => {
-    server.overrides.set(row.file, row.answer);
+  { what: 'cut short, manifest to match', file: '/data/raredaz.mp3',
+    answer: () => ({ body: kSoundtrackBytes().subarray(0, kSoundtrackBytes().length >> 2) }),
+    manifest: () => manifestWith('raredaz.mp3', kSoundtrackBytes().length >> 2),
+    says: ['data/raredaz.mp3', 'shorter than the show'] },
+  // The browser's decoder finding no frames at all (a page-side stub).
+  { what: 'decoded to no frames', file: null,
+    stub: () => Object.assign(Module.page, { decodedFrames: () => 0, decodedRate: () => 44100,
+      copyDecoded: () => {} }),
+    says: ['FMOD', 'Unknown file format'] },
+];
+for (const row of kDataFaults) {
+  const what = row.what || `HTTP ${row.answer().status}`;
+  test(`${row.file || 'the soundtrack'} ${what}: the page says so`, async ({ browser, server }) => {
+    if (row.file) server.overrides.set(row.file, row.answer());
+    if (row.manifest) server.overrides.set('/data/manifest.txt', { body: row.manifest() });
     try {
       const page = await open(browser, server.url);
+      await waitForState(page, ['dialog']);
+      if (row.stub) await page.evaluate(row.stub);
       await go(page);
       assert.equal(await waitForState(page, ['error', 'playing', 'ended']), 'error');
       const message = await page.$eval('#message', (element) => element.textContent);
       for (const text of row.says) assert.ok(message.includes(text), `"${message}" names ${text}`);
       assert.ok(page.consoleErrors.some((text) => text.includes(row.says[0])), 'the console too');
+      assert.equal(await page.$eval('#stage', (stage) => stage.hidden), true);
       await page.close();
     } finally {
       server.overrides.clear();
     }
   });
+}
+
+// Stills mode names a bad parameter and draws nothing; a failure while the
+// stills load stays the page's state.
+for (const row of [
+  { query: '?at=abc', says: '?at=abc' },
+  { query: '?at=', says: '?at=' },
+  { query: '?at=1000,-5', says: '?at=-5' },
+  { query: '?at=999999', says: '?at=999999' },
+  { query: '?at=1000&fps=0', says: '?fps=0' },
+  { query: '?at=1000&fps=1e3', says: '?fps=1e3' },
+  { query: '?at=1000&seed=x', says: '?seed=x' },
+  { query: '?at=1000&size=0x0', says: '?size=0x0' },
+  { query: '?at=1000&size=5000x600', says: '?size=5000x600' },
+  { query: '?at=1000&size=640', says: '?size=640' },
+  { query: '?at=1000&fixed&fps=10', override: ['/data/raredaz.mp3', 'not an MP3'],
+    says: 'data/raredaz.mp3' },
+]) {
+  test(`the stills query ${row.query}${row.override ? ', ' + row.override[1] : ''}: the page says so`,
+       async ({ browser, server }) => {
+         if (row.override) {
+           server.overrides.set(row.override[0],
+                                { body: Buffer.alloc(kSoundtrackBytes().length, 7) });
+         }
+         try {
+           const page = await open(browser, server.url + row.query);
+           assert.equal(await waitForState(page, ['error', 'stills'], 60000), 'error');
+           await sleep(300);
+           assert.equal(await page.evaluate(() => document.body.dataset.state), 'error');
+           const message = await page.$eval('#message', (element) => element.textContent);
+           assert.ok(message.includes(row.says), `"${message}" names ${row.says}`);
+           assert.equal(await page.evaluate(() => Module.page.stills.length), 0);
+           await page.close();
+         } finally {
+           server.overrides.clear();
+         }
+       });
 }
 
 test('stills of every scene match the capture', async ({ browser, server, captured }) => {

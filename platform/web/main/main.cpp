@@ -3,6 +3,8 @@
 // of RunProduction runs here as steps, each called by the page's script
 // (page/page.js) once what it needs has arrived:
 //
+//   QuillhavenShowLengthMs   at any time: for the page's first screen and its
+//                            check of the soundtrack's length
 //   QuillhavenDialogShow     the startup dialog as a form; "Go!" asks the page
 //                            for full screen and sound and starts the download
 //   QuillhavenOpenWindow     when data/loading.hwl is in: the canvas, its
@@ -27,6 +29,7 @@
 #include <vector>
 
 #include "engine/mp3_decode.h"
+#include "engine/music.h"
 #include "platform/web/web_dialog.h"
 #include "platform/web/web_platform.h"
 #include "runtime/frame_clock.h"
@@ -34,20 +37,20 @@
 #include "runtime/loading_screen.h"
 #include "runtime/production.h"
 #include "runtime/show_clock.h"
+#include "runtime/show_facts.h"
 #include "show/random.h"
+#include "show/segments.h"
 #include "show/settings.h"
 #include "show/show_state.h"
 
 namespace {
 
-// The rate MusicOpen starts the sound layer at; the page makes its
-// AudioContext and decodes the MP3 at it.
-constexpr int kMixRate = 44100;
-constexpr const char* kSoundtrack = "data/raredaz.mp3";
-
 // clang-format off
 EM_JS(void, PageBeginShow, (int fullscreen, int musicOn, int rate), {
   Module.page.beginShow(fullscreen != 0, musicOn != 0, rate);
+});
+EM_JS(int, PageFitWidth, (), {
+  return Module.page.fitWidth();
 });
 EM_JS(void, PageFrameDrawn, (int ms), {
   Module.page.frameDrawn(ms);
@@ -74,13 +77,23 @@ struct Stills {
 };
 Stills stills;
 
+// "Fit window", the page's own entry of the resolution list, draws at the
+// picture's box in the window: 4:3, so the page gives a width divisible by 4.
 void OnGo() {
-  PageBeginShow(ProductionSettings.Fullscreen, ProductionSettings.MusicOn, kMixRate);
+  if (dialog.FitWindowChosen()) {
+    ProductionSettings.ScreenWidth = PageFitWidth();
+    ProductionSettings.ScreenHeight = ProductionSettings.ScreenWidth / 4 * 3;
+  }
+  PageBeginShow(ProductionSettings.Fullscreen, ProductionSettings.MusicOn, kMusicMixRate);
 }
 
 }  // namespace
 
 extern "C" {
+
+EMSCRIPTEN_KEEPALIVE int QuillhavenShowLengthMs() {
+  return kShowEndMs;
+}
 
 EMSCRIPTEN_KEEPALIVE void QuillhavenDialogShow() {
   dialog.Show(OnGo);
@@ -123,15 +136,9 @@ EMSCRIPTEN_KEEPALIVE int QuillhavenFrame() {
 // Returns the rate the page is to decode the soundtrack at.
 EMSCRIPTEN_KEEPALIVE int QuillhavenStillsBegin(int width, int height, double seed, int fixed,
                                                int fps) {
-  SeedRandom(static_cast<uint64_t>(seed));
-  ProductionSettings = kDefaultSettings;
-  ProductionSettings.ScreenWidth = width;
-  ProductionSettings.ScreenHeight = height;
-  ProductionSettings.Fullscreen = false;
-  ProductionSettings.MusicOn = false;
-  ProductionSettings.PlayRandom = fixed == 0;
+  UseOfflineSettings(width, height, fixed == 0, static_cast<uint64_t>(seed));
   stills.fps = fps;
-  return kMixRate;
+  return kMusicMixRate;
 }
 
 EMSCRIPTEN_KEEPALIVE void QuillhavenStillsAdd(int ms) {
@@ -139,8 +146,8 @@ EMSCRIPTEN_KEEPALIVE void QuillhavenStillsAdd(int ms) {
 }
 
 EMSCRIPTEN_KEEPALIVE void QuillhavenStartStills() {
-  if (DecodeMp3File(kSoundtrack, kMixRate, stills.soundtrack) != Mp3Status::Ok) {
-    std::fprintf(stderr, "%s: the browser could not decode it\n", kSoundtrack);
+  if (DecodeMp3File(kSoundtrackPath, kMusicMixRate, stills.soundtrack) != Mp3Status::Ok) {
+    std::fprintf(stderr, "%s: the browser could not decode it\n", kSoundtrackPath);
     std::exit(1);
   }
   stills.clock = std::make_unique<FrameClock>(stills.soundtrack);
@@ -149,16 +156,18 @@ EMSCRIPTEN_KEEPALIVE void QuillhavenStartStills() {
 
 // Draws frames for at most budgetMs of the page's time, so the page stays
 // responsive; returns the number of stills left (0: done, the show unloaded).
-// Frames run on the frame clock's grid, as the capture draws them; a still
-// is one more frame at exactly its moment. A moment on the grid is that
-// frame itself, so every still matches `quillhaven-capture --at` with the
-// same options as long as the moments before it lie on the grid.
+// Frames run on the frame clock's grid and lead up to each still as the
+// capture's plan for `--at` does; the still is one more frame at exactly its
+// moment. A moment on the grid is that frame itself, so every still matches
+// `quillhaven-capture --at` with the same options as long as the moments
+// before it lie on the grid.
 EMSCRIPTEN_KEEPALIVE int QuillhavenStillsAdvance(double budgetMs) {
   const double until = emscripten_get_now() + budgetMs;
   while (stills.next < stills.moments.size() && emscripten_get_now() < until) {
     const int32_t moment = stills.moments[stills.next];
+    const FramePlan plan = PlanStill(stills.fps, moment);
+    const bool still = stills.frame >= plan.firstKept;
     const int32_t frameMs = FrameTimeMs(stills.frame, stills.fps);
-    const bool still = frameMs >= moment;
     stills.clock->SetTimeMs(still ? moment : frameMs);
     if (still) platform.ReadNextFrame();
     RunFrame(*stills.clock);
