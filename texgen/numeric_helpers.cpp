@@ -43,6 +43,15 @@ float cosineWeight(float f) {
 
 uint8_t blendChannelExtended(uint8_t a, uint8_t b, uint8_t c, uint8_t d, const CornerWeights& w,
                              int32_t high) {
+  // The products are exact in double (8 x 24 bits). When every partial sum
+  // is exact in double too, the extended partial sums are those same
+  // values, and the comparison needs no extended arithmetic (which some
+  // targets only have in software).
+  double p01 = 0, p012 = 0, sum4 = 0;
+  if (high >= 0 && addedExactly(double(a) * w.w00, double(b) * w.w10, p01) &&
+      addedExactly(p01, double(c) * w.w01, p012) && addedExactly(p012, double(d) * w.w11, sum4)) {
+    return uint8_t(sum4 >= high ? high : high - 1);
+  }
   const long double sum = static_cast<long double>(a) * w.w00 +
                           static_cast<long double>(b) * w.w10 +
                           static_cast<long double>(c) * w.w01 + static_cast<long double>(d) * w.w11;

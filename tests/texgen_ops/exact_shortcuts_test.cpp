@@ -110,5 +110,43 @@ TEST(ExactShortcuts, MandelbrotCountsMatchTheExtendedIteration) {
   freeLayers();
 }
 
+// A channel sum within 2^-40 of an integer is decided as the extended sum
+// decides it, whether the double partial sums are exact (the fast path) or
+// rounded. The last weights sum to 1 - 2^-60: double rounds that up to 1,
+// the extended sum keeps it below.
+TEST(ExactShortcuts, BlendChannelBesideAnIntegerFollowsTheExtendedSum) {
+  const CornerWeights weights[] = {
+      {0.25f, 0.25f, 0.25f, 0.25f},
+      {1.0f, 0.0f, 0.0f, 0.0f},
+      {0.5f, 0.5f, 0.0f, 0.0f},
+      {0.6f, 0.4f, 0.0f, 0.0f},
+      {0.5f, 0x1p-60f, 0.5f, 0x1p-100f},
+      {0.5f, 0x1p-25f - 0x1p-48f, 0.5f - 0x1p-25f, 0x1p-48f - 0x1p-60f},
+  };
+  const uint8_t bytes[] = {0, 1, 2, 127, 128, 255};
+  int decided = 0;
+  for (const CornerWeights& w : weights) {
+    for (uint8_t a : bytes) {
+      for (uint8_t b : bytes) {
+        for (uint8_t c : bytes) {
+          for (uint8_t d : bytes) {
+            const long double sum =
+                static_cast<long double>(a) * w.w00 + static_cast<long double>(b) * w.w10 +
+                static_cast<long double>(c) * w.w01 + static_cast<long double>(d) * w.w11;
+            const int32_t nearest = int32_t(std::nearbyint(double(sum)));
+            if (nearest < 1 || std::fabs(double(sum - nearest)) > 0x1p-40) continue;
+            SCOPED_TRACE(::testing::Message() << int(a) << ' ' << int(b) << ' ' << int(c) << ' '
+                                              << int(d) << " weights " << w.w10);
+            EXPECT_EQ(blendChannelExtended(a, b, c, d, w, nearest), wrapToByte(sum));
+            ++decided;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(decided, 100);
+  EXPECT_EQ(blendChannelExtended(1, 1, 1, 1, weights[5], 1), 0);
+}
+
 }  // namespace
 }  // namespace texgen
