@@ -172,7 +172,12 @@ function drawLines() {
     line.onclick = () => select(row);
     return line;
   }));
-  lines.querySelector('.selected')?.scrollIntoView({ block: 'nearest' });
+  // Scrolls the list alone (scrollIntoView would scroll the page too).
+  const chosen = lines.querySelector('.selected');
+  if (chosen && (chosen.offsetTop < lines.scrollTop ||
+                 chosen.offsetTop + chosen.offsetHeight > lines.scrollTop + lines.clientHeight)) {
+    lines.scrollTop = chosen.offsetTop - lines.clientHeight / 2;
+  }
   const entry = selectedEntry();
   const { program, entry: n } = wb.selection;
   $('delete').disabled = $('duplicate').disabled = !entry;
