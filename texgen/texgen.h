@@ -298,5 +298,10 @@ inline int32_t truncToInt32(float v) {
 // Unclamped store: the low 8 bits of Trunc(v) (300 -> 44, -10 -> 246).
 // Values outside the int64 range or NaN give 0.
 uint8_t wrapToByte(long double v);
+// The same for a single, without the extended conversion.
+inline uint8_t wrapToByte(float v) {
+  if (!(v > -9223372036854775808.0f && v < 9223372036854775808.0f)) return 0;
+  return uint8_t(uint64_t(int64_t(v)));
+}
 
 }  // namespace texgen
