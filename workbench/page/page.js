@@ -435,9 +435,17 @@ function requestRender() {
   sendQueued();
 }
 
+let slowNotice = 0;
+
 function sendQueued() {
   if (inFlight || !queued) return;
   inFlight = true;
+  const { width, height } = queued;
+  // Large layers take seconds: say so while they render.
+  clearTimeout(slowNotice);
+  slowNotice = setTimeout(() => {
+    if (inFlight) $('view-info').textContent = `rendering ${width}x${height}…`;
+  }, 300);
   worker.postMessage(queued, [queued.file.buffer]);
   queued = null;
 }
