@@ -17,6 +17,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "texgen/operations.h"
 #include "texgen/texgen.h"
@@ -54,15 +55,22 @@ std::array<ByteTable, 3> makeTables(F f) {
   return tables;
 }
 
-// target byte = combine(a, b) over every byte of the two sources.
+// target byte = combine(a, b) over every byte of the two sources. combine
+// depends on a and b alone, so each pair is evaluated once and remembered
+// (-1: not yet): extended arithmetic is slow where it is done in software.
 template <class F>
 void combineBytes(int32_t sourceA, int32_t sourceB, int32_t target, F combine) {
   const uint8_t* a = layerData(sourceA);
   const uint8_t* b = layerData(sourceB);
   uint8_t* out = layerData(target);
   if (a == nullptr || b == nullptr || out == nullptr) return;
+  std::vector<int16_t> known(256 * 256, -1);
   const std::size_t bytes = layerBytes();
-  for (std::size_t i = 0; i < bytes; ++i) out[i] = combine(a[i], b[i]);
+  for (std::size_t i = 0; i < bytes; ++i) {
+    int16_t& result = known[a[i] << 8 | b[i]];
+    if (result < 0) result = combine(a[i], b[i]);
+    out[i] = uint8_t(result);
+  }
 }
 
 // Every byte value times a weight at extended precision (exact: 8 x 24 bits).
@@ -81,24 +89,38 @@ ByteTable truncatedLowBytes(float weight) {
   return bytes;
 }
 
-// Per-pixel HSV round trip shared by scaleLayerHSV and adjustLayerHSV.
+// Per-pixel HSV round trip shared by scaleLayerHSV and adjustLayerHSV. A
+// pixel's result depends on its colour alone: the last results are kept in
+// a small cache by colour, since textures repeat colours and the round
+// trip's extended arithmetic is slow where it is done in software.
 template <class F>
 void mapHsv(int32_t source, int32_t target, F change) {
   const uint8_t* in = layerData(source);
   uint8_t* out = layerData(target);
   if (in == nullptr || out == nullptr) return;
+  constexpr int CacheBits = 14;
+  struct Cached {
+    uint32_t colourPlusOne = 0;  // 0: empty
+    Rgb result;
+  };
+  std::vector<Cached> cache(std::size_t{1} << CacheBits);
   const std::size_t bytes = layerBytes();
   for (std::size_t i = 0; i < bytes; i += 3) {
-    float h, s, v;
-    rgbToHsv(in[i], in[i + 1], in[i + 2], h, s, v);
-    change(h, s, v);  // rounds each to single
-    s = std::clamp(s, 0.0f, 1.0f);
-    v = std::clamp(v, 0.0f, 255.0f);
-    float r, g, b;
-    hsvToRgb(h, s, v, r, g, b);
-    out[i] = wrapToByte(r);
-    out[i + 1] = wrapToByte(g);
-    out[i + 2] = wrapToByte(b);
+    const uint32_t colour = uint32_t(in[i]) << 16 | uint32_t(in[i + 1]) << 8 | in[i + 2];
+    Cached& cached = cache[(colour * 2654435761u) >> (32 - CacheBits)];
+    if (cached.colourPlusOne != colour + 1) {
+      float h, s, v;
+      rgbToHsv(in[i], in[i + 1], in[i + 2], h, s, v);
+      change(h, s, v);  // rounds each to single
+      s = std::clamp(s, 0.0f, 1.0f);
+      v = std::clamp(v, 0.0f, 255.0f);
+      float r, g, b;
+      hsvToRgb(h, s, v, r, g, b);
+      cached = {colour + 1, {wrapToByte(r), wrapToByte(g), wrapToByte(b)}};
+    }
+    out[i] = cached.result.r;
+    out[i + 1] = cached.result.g;
+    out[i + 2] = cached.result.b;
   }
 }
 

@@ -128,8 +128,14 @@ void twirlLayer(int32_t source, int32_t target, float strength, float radiusScal
       }
       const float c = TwirlCos[a];
       const float s = TwirlSin[a];
-      const float sx = float(Extended(dx) * c - Extended(dy) * s + hw);
-      const float sy = float(Extended(dx) * s + Extended(dy) * c + hh);
+      // The products are exact in double (14 x 24 bits).
+      double t, u;
+      const float sx = addedExactly(double(dx) * c, -(double(dy) * s), t) && addedExactly(t, hw, u)
+                           ? float(u)
+                           : float(Extended(dx) * c - Extended(dy) * s + hw);
+      const float sy = addedExactly(double(dx) * s, double(dy) * c, t) && addedExactly(t, hh, u)
+                           ? float(u)
+                           : float(Extended(dx) * s + Extended(dy) * c + hh);
       store(out, x, y, sampleLayer(ScratchLayer, sx, sy));
     }
   }
@@ -146,8 +152,12 @@ void mapDistort(int32_t source, int32_t map, int32_t target, float xScale, float
     for (int32_t x = 0; x < LayerWidth; ++x) {
       const uint8_t* p = m + (std::size_t(y) * LayerWidth + x) * 3;
       const uint8_t v = std::max({p[0], p[1], p[2]});
-      const float sx = float(Extended(x) + float(Extended(v) * xScale));
-      const float sy = float(Extended(y) + float(Extended(v) * yScale));
+      // v times a scale is exact in double (8 x 24 bits).
+      const float fx = float(double(v) * xScale);
+      const float fy = float(double(v) * yScale);
+      double u;
+      const float sx = addedExactly(x, fx, u) ? float(u) : float(Extended(x) + fx);
+      const float sy = addedExactly(y, fy, u) ? float(u) : float(Extended(y) + fy);
       store(scratch, x, y, sampleLayer(source, sx, sy));
     }
   }

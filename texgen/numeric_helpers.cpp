@@ -43,6 +43,15 @@ float cosineWeight(float f) {
 
 uint8_t blendChannelExtended(uint8_t a, uint8_t b, uint8_t c, uint8_t d, const CornerWeights& w,
                              int32_t high) {
+  // The products are exact in double (8 x 24 bits). When every partial sum
+  // is exact in double too, the extended partial sums are those same
+  // values, and the comparison needs no extended arithmetic (which some
+  // targets only have in software).
+  double p01 = 0, p012 = 0, sum4 = 0;
+  if (high >= 0 && addedExactly(double(a) * w.w00, double(b) * w.w10, p01) &&
+      addedExactly(p01, double(c) * w.w01, p012) && addedExactly(p012, double(d) * w.w11, sum4)) {
+    return uint8_t(sum4 >= high ? high : high - 1);
+  }
   const long double sum = static_cast<long double>(a) * w.w00 +
                           static_cast<long double>(b) * w.w10 +
                           static_cast<long double>(c) * w.w01 + static_cast<long double>(d) * w.w11;
@@ -80,6 +89,24 @@ Rgb sampleLayer(int32_t layer, float x, float y) {
   return cosineInterpolate(at(ix, iy), at(ix1, iy), at(ix, iy1), at(ix1, iy1), fx, fy);
 }
 
+namespace {
+
+// The single of an extended formula whose double evaluation d is off by at
+// most 2^-51 relatively (two or three roundings of 2^-53, and the extended
+// ones far below that): the double answers where the whole interval rounds
+// to one single.
+template <class Exact>
+float singleNear(double d, Exact exact) {
+  return singleWhereSure(d, std::fabs(d) * 0x1p-50, exact);
+}
+
+// a - b for singles: exact in double unless their exponents lie far apart.
+float singleDifference(float a, float b) {
+  return singleNear(double(a) - b, [=] { return float(static_cast<long double>(a) - b); });
+}
+
+}  // namespace
+
 void rgbToHsv(float r, float g, float b, float& h, float& s, float& v) {
   float max = g < r ? r : g;
   if (max < b) max = b;
@@ -87,25 +114,40 @@ void rgbToHsv(float r, float g, float b, float& h, float& s, float& v) {
   if (min > b) min = b;
   v = max;
   s = 0;
-  if (max != 0) s = float((static_cast<long double>(max) - min) / max);
+  if (max != 0) {
+    s = singleNear((double(max) - min) / max,
+                   [=] { return float((static_cast<long double>(max) - min) / max); });
+  }
   if (s == 0) {
     h = -1;
     return;
   }
-  const float d = float(static_cast<long double>(max) - min);
-  const float rc = float(static_cast<long double>(max) - r);
-  const float gc = float(static_cast<long double>(max) - g);
-  const float bc = float(static_cast<long double>(max) - b);
+  const float d = singleDifference(max, min);
+  const float rc = singleDifference(max, r);
+  const float gc = singleDifference(max, g);
+  const float bc = singleDifference(max, b);
+  // rc, gc and bc lie in 0..d, so each quotient lies in -1..1 and the sums
+  // with 2 and 4 cancel nothing: the relative bound holds for them too.
   if (r == max) {
-    h = float((static_cast<long double>(bc) - gc) / d);
+    h = singleNear((double(bc) - gc) / d,
+                   [=] { return float((static_cast<long double>(bc) - gc) / d); });
   } else if (g == max) {
-    h = float(2.0L + (static_cast<long double>(rc) - bc) / d);
+    h = singleNear(2.0 + (double(rc) - bc) / d,
+                   [=] { return float(2.0L + (static_cast<long double>(rc) - bc) / d); });
   } else {
-    h = float(4.0L + (static_cast<long double>(gc) - rc) / d);
+    h = singleNear(4.0 + (double(gc) - rc) / d,
+                   [=] { return float(4.0L + (static_cast<long double>(gc) - rc) / d); });
   }
-  h = float(static_cast<long double>(h) * 60.0L);
-  while (h < 0) h = float(static_cast<long double>(h) + 360.0L);
-  while (h >= 360) h = float(static_cast<long double>(h) - 360.0L);
+  h = float(double(h) * 60.0);  // exact in double (24 x 6 bits)
+  double turned;
+  while (h < 0) {
+    h = addedExactly(h, 360.0, turned) ? float(turned)
+                                       : float(static_cast<long double>(h) + 360.0L);
+  }
+  while (h >= 360) {
+    h = addedExactly(h, -360.0, turned) ? float(turned)
+                                        : float(static_cast<long double>(h) - 360.0L);
+  }
 }
 
 void hsvToRgb(float h, float s, float v, float& r, float& g, float& b) {
@@ -120,11 +162,18 @@ void hsvToRgb(float h, float s, float v, float& r, float& g, float& b) {
     r = g = b = v;
     return;
   }
-  const float hs = float(static_cast<long double>(h) * 0.016666667L);
+  // 0.016666667L rounds to double within 2^-53 of itself: one more
+  // rounding for the bound.
+  const float hs = singleNear(double(h) * 0.016666667,
+                              [=] { return float(static_cast<long double>(h) * 0.016666667L); });
   const float i = std::trunc(hs);
-  const float f = float(static_cast<long double>(hs) - i);
-  const float p = float((1.0L - s) * v);
-  const float q = float((1.0L - static_cast<long double>(s) * f) * v);
+  const float f = float(double(hs) - i);  // the fraction of a single is exact
+  // 1 - s and 1 - s f subtract exact values (s f is exact in double, 24 x
+  // 24 bits): one rounding each, whatever cancels.
+  const float p = singleNear((1.0 - s) * v, [=] { return float((1.0L - s) * v); });
+  const float q = singleNear((1.0 - double(s) * f) * v,
+                             [=] { return float((1.0L - static_cast<long double>(s) * f) * v); });
+  // (1 - f) s is rounded before 1 is taken from it, which may cancel: extended.
   const float t = float((1.0L - (1.0L - f) * s) * v);
   // Sector 6 (h just below 360 rounding up) has f = 0 and reads like sector
   // 0; so does a NaN hue.

@@ -14,17 +14,17 @@ namespace {
 constexpr ArgSpec L(uint8_t slot, const char* name) {
   return {ArgKind::Layer, slot, 0, 0, name};
 }
-constexpr ArgSpec I(uint8_t slot, const char* name) {
-  return {ArgKind::Int, slot, 0, 0, name};
+constexpr ArgSpec I(uint8_t slot, const char* name, float low, float high) {
+  return {ArgKind::Int, slot, 0, 0, name, low, high};
 }
-constexpr ArgSpec R(uint8_t slot, const char* name) {
-  return {ArgKind::Real, slot, 0, 0, name};
+constexpr ArgSpec R(uint8_t slot, const char* name, float low, float high) {
+  return {ArgKind::Real, slot, 0, 0, name, low, high};
 }
 constexpr ArgSpec B(uint8_t slot, const char* name) {
   return {ArgKind::Flag, slot, 0, 0, name};
 }
-constexpr ArgSpec D(uint8_t slot, uint8_t minus, const char* name) {
-  return {ArgKind::RealDiff, slot, minus, 0, name};
+constexpr ArgSpec D(uint8_t slot, uint8_t minus, const char* name, float low, float high) {
+  return {ArgKind::RealDiff, slot, minus, 0, name, low, high};
 }
 constexpr ArgSpec K(float value, const char* name) {
   return {ArgKind::Fixed, 0, 0, value, name};
@@ -105,80 +105,87 @@ constexpr OperationDescriptor row(int32_t opcode, const char* name, A... specs) 
 
 // [SECTION] The table, in opcode order.
 constexpr auto Descriptors = std::to_array<OperationDescriptor>({
-    generator<subPlasma>(0, "subPlasma", L(0, "target"), I(1, "step"), I(2, "seed"),
-                         I(3, "amplitude"), B(4, "coloured")),
-    generator<sinePlasma>(1, "sinePlasma", L(0, "target"), R(1, "xFrequency"), R(2, "yFrequency"),
-                          R(3, "amplitude")),
-    generator<perlinNoise>(2, "perlinNoise", L(0, "target"), I(1, "step"), I(2, "seed"),
-                           I(3, "amplitude"), I(4, "persistence"), I(5, "octaves"),
-                           B(6, "coloured")),
-    generator<particle>(3, "particle", L(0, "target"), R(1, "falloff")),
-    generator<colorLayer>(4, "colorLayer", L(0, "target"), I(1, "red"), I(2, "green"),
-                          I(3, "blue")),
-    generator<checkerBoardLayer>(5, "checkerBoardLayer", L(0, "target"), I(1, "cellWidth"),
-                                 I(2, "cellHeight"), I(3, "red1"), I(4, "green1"), I(5, "blue1"),
-                                 I(6, "red2"), I(7, "green2"), I(8, "blue2")),
-    generator<blobsLayer>(6, "blobsLayer", L(0, "target"), I(1, "seed"), I(2, "count"),
-                          B(3, "coloured")),
+    generator<subPlasma>(0, "subPlasma", L(0, "target"), I(1, "step", 1, 128),
+                         I(2, "seed", 0, 1000), I(3, "amplitude", 1, 256), B(4, "coloured")),
+    generator<sinePlasma>(1, "sinePlasma", L(0, "target"), R(1, "xFrequency", 0, 0.2f),
+                          R(2, "yFrequency", 0, 0.2f), R(3, "amplitude", 0, 256)),
+    generator<perlinNoise>(2, "perlinNoise", L(0, "target"), I(1, "step", 1, 256),
+                           I(2, "seed", 0, 1000), I(3, "amplitude", 1, 256),
+                           I(4, "persistence", 0, 256), I(5, "octaves", 1, 8), B(6, "coloured")),
+    generator<particle>(3, "particle", L(0, "target"), R(1, "falloff", 0, 8)),
+    generator<colorLayer>(4, "colorLayer", L(0, "target"), I(1, "red", 0, 255),
+                          I(2, "green", 0, 255), I(3, "blue", 0, 255)),
+    generator<checkerBoardLayer>(
+        5, "checkerBoardLayer", L(0, "target"), I(1, "cellWidth", 1, 256),
+        I(2, "cellHeight", 1, 256), I(3, "red1", 0, 255), I(4, "green1", 0, 255),
+        I(5, "blue1", 0, 255), I(6, "red2", 0, 255), I(7, "green2", 0, 255), I(8, "blue2", 0, 255)),
+    generator<blobsLayer>(6, "blobsLayer", L(0, "target"), I(1, "seed", 0, 1000),
+                          I(2, "count", 0, 16), B(3, "coloured")),
     // Slots 3 and 4 hold the right and bottom edges; the operation gets extents.
-    generator<mandelBrot>(7, "mandelBrot", L(0, "target"), R(1, "left"), D(3, 1, "width"),
-                          R(2, "top"), D(4, 2, "height"), K(16.0f, "bailout")),
-    generator<cellMachine>(8, "cellMachine", L(0, "target"), I(1, "seed"), I(2, "rule")),
+    generator<mandelBrot>(7, "mandelBrot", L(0, "target"), R(1, "left", -2.5f, 1),
+                          D(3, 1, "width", 0, 4), R(2, "top", -2, 2), D(4, 2, "height", 0, 4),
+                          K(16.0f, "bailout")),
+    generator<cellMachine>(8, "cellMachine", L(0, "target"), I(1, "seed", 0, 1000),
+                           I(2, "rule", 0, 255)),
 
     row<addLayers>(10, "addLayers", L(0, "sourceA"), L(1, "sourceB"), L(2, "target"),
-                   R(3, "weightA"), R(4, "weightB")),
+                   R(3, "weightA", 0, 2), R(4, "weightB", 0, 2)),
     row<mulLayers>(11, "mulLayers", L(0, "sourceA"), L(1, "sourceB"), L(2, "target"),
-                   R(3, "weightA"), R(4, "weightB")),
+                   R(3, "weightA", 0, 2), R(4, "weightB", 0, 2)),
     row<randCombineLayers>(12, "randCombineLayers", L(0, "sourceA"), L(1, "sourceB"),
-                           L(2, "target"), R(3, "weightA"), R(4, "weightB")),
+                           L(2, "target"), R(3, "weightA", 0, 2), R(4, "weightB", 0, 2)),
     row<minCombineLayers>(13, "minCombineLayers", L(0, "sourceA"), L(1, "sourceB"), L(2, "target"),
-                          R(3, "weightA"), R(4, "weightB")),
+                          R(3, "weightA", 0, 2), R(4, "weightB", 0, 2)),
     row<maxCombineLayers>(14, "maxCombineLayers", L(0, "sourceA"), L(1, "sourceB"), L(2, "target"),
-                          R(3, "weightA"), R(4, "weightB")),
+                          R(3, "weightA", 0, 2), R(4, "weightB", 0, 2)),
     row<xorLayers>(15, "xorLayers", L(0, "sourceA"), L(1, "sourceB"), L(2, "target"),
-                   R(3, "weightA"), R(4, "weightB")),
-    row<orLayers>(16, "orLayers", L(0, "sourceA"), L(1, "sourceB"), L(2, "target"), R(3, "weightA"),
-                  R(4, "weightB")),
+                   R(3, "weightA", 0, 2), R(4, "weightB", 0, 2)),
+    row<orLayers>(16, "orLayers", L(0, "sourceA"), L(1, "sourceB"), L(2, "target"),
+                  R(3, "weightA", 0, 2), R(4, "weightB", 0, 2)),
     row<andLayers>(17, "andLayers", L(0, "sourceA"), L(1, "sourceB"), L(2, "target"),
-                   R(3, "weightA"), R(4, "weightB")),
+                   R(3, "weightA", 0, 2), R(4, "weightB", 0, 2)),
 
-    row<scaleLayerRGB>(20, "scaleLayerRGB", L(0, "source"), L(1, "target"), R(2, "redFactor"),
-                       R(3, "greenFactor"), R(4, "blueFactor")),
-    row<scaleLayerHSV>(21, "scaleLayerHSV", L(0, "source"), L(1, "target"), R(2, "hueFactor"),
-                       R(3, "saturationFactor"), R(4, "valueFactor")),
-    row<adjustLayerRGB>(22, "adjustLayerRGB", L(0, "source"), L(1, "target"), I(2, "redOffset"),
-                        I(3, "greenOffset"), I(4, "blueOffset")),
-    row<adjustLayerHSV>(23, "adjustLayerHSV", L(0, "source"), L(1, "target"), R(2, "hueOffset"),
-                        R(3, "saturationOffset"), R(4, "valueOffset")),
-    row<sineLayerRGB>(24, "sineLayerRGB", L(0, "source"), L(1, "target"), R(2, "redFrequency"),
-                      R(3, "greenFrequency"), R(4, "blueFrequency")),
+    row<scaleLayerRGB>(20, "scaleLayerRGB", L(0, "source"), L(1, "target"), R(2, "redFactor", 0, 4),
+                       R(3, "greenFactor", 0, 4), R(4, "blueFactor", 0, 4)),
+    row<scaleLayerHSV>(21, "scaleLayerHSV", L(0, "source"), L(1, "target"), R(2, "hueFactor", 0, 4),
+                       R(3, "saturationFactor", 0, 4), R(4, "valueFactor", 0, 4)),
+    row<adjustLayerRGB>(22, "adjustLayerRGB", L(0, "source"), L(1, "target"),
+                        I(2, "redOffset", -255, 255), I(3, "greenOffset", -255, 255),
+                        I(4, "blueOffset", -255, 255)),
+    row<adjustLayerHSV>(23, "adjustLayerHSV", L(0, "source"), L(1, "target"),
+                        R(2, "hueOffset", -180, 180), R(3, "saturationOffset", -1, 1),
+                        R(4, "valueOffset", -255, 255)),
+    row<sineLayerRGB>(24, "sineLayerRGB", L(0, "source"), L(1, "target"),
+                      R(2, "redFrequency", 0, 0.1f), R(3, "greenFrequency", 0, 0.1f),
+                      R(4, "blueFrequency", 0, 0.1f)),
     row<equalizeRGB>(25, "equalizeRGB", L(0, "source"), L(1, "target")),
     row<stretchRGB>(26, "stretchRGB", L(0, "source"), L(1, "target")),
 
     row<invertLayer>(30, "invertLayer", L(0, "source"), L(1, "target")),
     row<embossLayer>(31, "embossLayer", L(0, "source"), L(1, "target")),
-    row<woodLayer>(32, "woodLayer", L(0, "source"), L(1, "target"), I(2, "bits")),
+    row<woodLayer>(32, "woodLayer", L(0, "source"), L(1, "target"), I(2, "bits", 0, 8)),
     row<blurLayer>(33, "blurLayer", L(0, "source"), L(1, "target")),
     row<sharpenLayer>(34, "sharpenLayer", L(0, "source"), L(1, "target")),
     row<edgeHLayer>(35, "edgeHLayer", L(0, "source"), L(1, "target")),
     row<edgeVLayer>(36, "edgeVLayer", L(0, "source"), L(1, "target")),
-    row<motionBlur>(37, "motionBlur", L(0, "source"), L(1, "target"), I(2, "radius")),
-    row<makeTilable>(38, "makeTilable", L(0, "source"), L(1, "target"), I(2, "margin")),
+    row<motionBlur>(37, "motionBlur", L(0, "source"), L(1, "target"), I(2, "radius", 0, 64)),
+    row<makeTilable>(38, "makeTilable", L(0, "source"), L(1, "target"), I(2, "margin", 0, 128)),
     row<medianLayer>(39, "medianLayer", L(0, "source"), L(1, "target")),
 
-    row<sineDistort>(40, "sineDistort", L(0, "source"), L(1, "target"), R(2, "rowFrequency"),
-                     R(3, "rowAmplitude"), R(4, "columnFrequency"), R(5, "columnAmplitude")),
-    row<twirlLayer>(41, "twirlLayer", L(0, "source"), L(1, "target"), R(2, "strength"),
-                    R(3, "radiusScale")),
-    row<mapDistort>(42, "mapDistort", L(0, "source"), L(1, "map"), L(2, "target"), R(3, "xScale"),
-                    R(4, "yScale")),
+    row<sineDistort>(40, "sineDistort", L(0, "source"), L(1, "target"),
+                     R(2, "rowFrequency", 0, 0.2f), R(3, "rowAmplitude", 0, 64),
+                     R(4, "columnFrequency", 0, 0.2f), R(5, "columnAmplitude", 0, 64)),
+    row<twirlLayer>(41, "twirlLayer", L(0, "source"), L(1, "target"), R(2, "strength", -8, 8),
+                    R(3, "radiusScale", 0, 2)),
+    row<mapDistort>(42, "mapDistort", L(0, "source"), L(1, "map"), L(2, "target"),
+                    R(3, "xScale", -1, 1), R(4, "yScale", -1, 1)),
     row<tileLayer>(43, "tileLayer", L(0, "source"), L(1, "target")),
-    row<noiseDistort>(44, "noiseDistort", L(0, "source"), L(1, "target"), I(2, "seed"),
-                      I(3, "bits")),
-    row<moveDistort>(45, "moveDistort", L(0, "source"), L(1, "target"), I(2, "xOffset"),
-                     I(3, "yOffset")),
-    row<kaleidLayer>(46, "kaleidLayer", L(0, "source"), L(1, "target"), I(2, "quadrant")),
-    row<tunnelDistort>(47, "tunnelDistort", L(0, "source"), L(1, "target"), R(2, "depth")),
+    row<noiseDistort>(44, "noiseDistort", L(0, "source"), L(1, "target"), I(2, "seed", 0, 1000),
+                      I(3, "bits", 0, 16)),
+    row<moveDistort>(45, "moveDistort", L(0, "source"), L(1, "target"), I(2, "xOffset", -256, 256),
+                     I(3, "yOffset", -256, 256)),
+    row<kaleidLayer>(46, "kaleidLayer", L(0, "source"), L(1, "target"), I(2, "quadrant", 1, 4)),
+    row<tunnelDistort>(47, "tunnelDistort", L(0, "source"), L(1, "target"), R(2, "depth", 0, 64)),
     row<sculptureLayer>(48, "sculptureLayer", L(0, "source"), L(1, "target")),
     row<logPolLayer>(49, "logPolLayer", L(0, "source"), L(1, "target")),
     row<erodeLayer>(50, "erodeLayer", L(0, "source"), L(1, "target")),
@@ -192,6 +199,19 @@ constexpr bool strictlyAscending() {
   return true;
 }
 static_assert(strictlyAscending(), "opcodes must be unique and in order");
+
+constexpr bool typicalRangesGiven() {
+  for (const auto& d : Descriptors) {
+    for (std::size_t n = 0; n < d.argCount; ++n) {
+      const ArgSpec& arg = d.args[n];
+      const bool numeric =
+          arg.kind == ArgKind::Int || arg.kind == ArgKind::Real || arg.kind == ArgKind::RealDiff;
+      if (numeric && !(arg.typicalLow < arg.typicalHigh)) return false;
+    }
+  }
+  return true;
+}
+static_assert(typicalRangesGiven(), "every number argument needs a typical range, low < high");
 
 // The generators open the table: every opcode below the first other
 // operation belongs to a generator or to none.

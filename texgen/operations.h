@@ -120,6 +120,10 @@ struct ArgSpec {
   uint8_t slotB = 0;
   float value = 0;
   const char* name = "";  // the operation's parameter, for listings and help
+  // Where the argument usually lies (Int, Real, RealDiff), for editors' sliders:
+  // a suggestion, not a limit; any value the slot holds still runs.
+  float typicalLow = 0;
+  float typicalHigh = 0;
 };
 
 constexpr int MaxArgs = 10;

@@ -264,6 +264,17 @@ float singleWhereSure(double d, double bound, Exact exact) {
   return low == float(d + bound) ? low : exact();
 }
 
+// s = x + y in double; false when that sum was rounded (the error term of
+// the classic two-sum is not zero). Where a chain of such sums is exact,
+// the extended chain gives the same values, so a result rounded from it is
+// the same from double: the fast path where extended arithmetic is slow
+// (done in software on some targets).
+inline bool addedExactly(double x, double y, double& s) {
+  s = x + y;
+  const double yPart = s - x;
+  return (x - (s - yPart)) + (y - yPart) == 0;
+}
+
 // Below 0 -> 0, above 255 -> 255, else Trunc. NaN gives 0.
 uint8_t clampToByte(long double v);
 // The same for a single, without the extended conversion.
@@ -287,5 +298,10 @@ inline int32_t truncToInt32(float v) {
 // Unclamped store: the low 8 bits of Trunc(v) (300 -> 44, -10 -> 246).
 // Values outside the int64 range or NaN give 0.
 uint8_t wrapToByte(long double v);
+// The same for a single, without the extended conversion.
+inline uint8_t wrapToByte(float v) {
+  if (!(v > -9223372036854775808.0f && v < 9223372036854775808.0f)) return 0;
+  return uint8_t(uint64_t(int64_t(v)));
+}
 
 }  // namespace texgen

@@ -3,6 +3,7 @@
 // values a hair beside an integer, both signs, and the edges of each range.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -108,6 +109,114 @@ TEST(ExactShortcuts, MandelbrotCountsMatchTheExtendedIteration) {
     }
   }
   freeLayers();
+}
+
+// A channel sum within 2^-40 of an integer is decided as the extended sum
+// decides it, whether the double partial sums are exact (the fast path) or
+// rounded. The last weights sum to 1 - 2^-60: double rounds that up to 1,
+// the extended sum keeps it below.
+TEST(ExactShortcuts, BlendChannelBesideAnIntegerFollowsTheExtendedSum) {
+  const CornerWeights weights[] = {
+      {0.25f, 0.25f, 0.25f, 0.25f},
+      {1.0f, 0.0f, 0.0f, 0.0f},
+      {0.5f, 0.5f, 0.0f, 0.0f},
+      {0.6f, 0.4f, 0.0f, 0.0f},
+      {0.5f, 0x1p-60f, 0.5f, 0x1p-100f},
+      {0.5f, 0x1p-25f - 0x1p-48f, 0.5f - 0x1p-25f, 0x1p-48f - 0x1p-60f},
+  };
+  const uint8_t bytes[] = {0, 1, 2, 127, 128, 255};
+  int decided = 0;
+  for (const CornerWeights& w : weights) {
+    for (uint8_t a : bytes) {
+      for (uint8_t b : bytes) {
+        for (uint8_t c : bytes) {
+          for (uint8_t d : bytes) {
+            const long double sum =
+                static_cast<long double>(a) * w.w00 + static_cast<long double>(b) * w.w10 +
+                static_cast<long double>(c) * w.w01 + static_cast<long double>(d) * w.w11;
+            const int32_t nearest = int32_t(std::nearbyint(double(sum)));
+            if (nearest < 1 || std::fabs(double(sum - nearest)) > 0x1p-40) continue;
+            SCOPED_TRACE(::testing::Message() << int(a) << ' ' << int(b) << ' ' << int(c) << ' '
+                                              << int(d) << " weights " << w.w10);
+            EXPECT_EQ(blendChannelExtended(a, b, c, d, w, nearest), wrapToByte(sum));
+            ++decided;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(decided, 100);
+  EXPECT_EQ(blendChannelExtended(1, 1, 1, 1, weights[5], 1), 0);
+}
+
+// The HSV round trip's double shortcuts against the plain extended
+// formulas: every byte colour one way, and back with hues, saturations and
+// values scaled as scaleLayerHSV scales them.
+void plainRgbToHsv(float r, float g, float b, float& h, float& s, float& v) {
+  const float max = std::max({r, g, b});
+  const float min = std::min({r, g, b});
+  v = max;
+  s = max != 0 ? float((static_cast<long double>(max) - min) / max) : 0;
+  if (s == 0) {
+    h = -1;
+    return;
+  }
+  const float d = float(static_cast<long double>(max) - min);
+  const float rc = float(static_cast<long double>(max) - r);
+  const float gc = float(static_cast<long double>(max) - g);
+  const float bc = float(static_cast<long double>(max) - b);
+  if (r == max) {
+    h = float((static_cast<long double>(bc) - gc) / d);
+  } else if (g == max) {
+    h = float(2.0L + (static_cast<long double>(rc) - bc) / d);
+  } else {
+    h = float(4.0L + (static_cast<long double>(gc) - rc) / d);
+  }
+  h = float(static_cast<long double>(h) * 60.0L);
+  while (h < 0) h = float(static_cast<long double>(h) + 360.0L);
+}
+
+void plainHsvToRgb(float h, float s, float v, float& r, float& g, float& b) {
+  while (h < 0) h = h + 360.0f;
+  while (h >= 360) h = h - 360.0f;
+  if (s == 0) {
+    r = g = b = v;
+    return;
+  }
+  const float hs = float(static_cast<long double>(h) * 0.016666667L);
+  const float i = std::trunc(hs);
+  const float f = float(static_cast<long double>(hs) - i);
+  const float p = float((1.0L - s) * v);
+  const float q = float((1.0L - static_cast<long double>(s) * f) * v);
+  const float t = float((1.0L - (1.0L - f) * s) * v);
+  const float sectors[6][3] = {{v, t, p}, {q, v, p}, {p, v, t}, {p, q, v}, {t, p, v}, {v, p, q}};
+  const int sector = int(i) % 6;
+  r = sectors[sector][0], g = sectors[sector][1], b = sectors[sector][2];
+}
+
+TEST(ExactShortcuts, HsvConversionsMatchThePlainExtendedFormulas) {
+  int mismatches = 0;
+  for (uint32_t colour = 0; colour < (1u << 24) && mismatches < 5; ++colour) {
+    const float r = float(colour >> 16), g = float((colour >> 8) & 255), b = float(colour & 255);
+    float h, s, v, h0, s0, v0;
+    rgbToHsv(r, g, b, h, s, v);
+    plainRgbToHsv(r, g, b, h0, s0, v0);
+    if (h != h0 || s != s0 || v != v0) {
+      ADD_FAILURE() << "rgbToHsv(" << r << ", " << g << ", " << b << ")";
+      ++mismatches;
+    }
+    if ((colour & 0x3F3F3F) != 0x050505) continue;  // one colour in 2^18: back again
+    for (const float factor : {0.5f, 1.1f, 1.7f, 2.3f}) {
+      const float hue = float(static_cast<long double>(h) * factor);
+      const float sat = std::clamp(float(static_cast<long double>(s) * factor), 0.0f, 1.0f);
+      const float val = std::clamp(float(static_cast<long double>(v) * factor), 0.0f, 255.0f);
+      float out[3], want[3];
+      hsvToRgb(hue, sat, val, out[0], out[1], out[2]);
+      plainHsvToRgb(hue, sat, val, want[0], want[1], want[2]);
+      EXPECT_TRUE(out[0] == want[0] && out[1] == want[1] && out[2] == want[2])
+          << "hsvToRgb(" << hue << ", " << sat << ", " << val << ")";
+    }
+  }
 }
 
 }  // namespace
