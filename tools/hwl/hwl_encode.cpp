@@ -2,11 +2,10 @@
 
 #include <cmath>
 #include <cstdio>
-#include <memory>
 #include <vector>
 
-#include "hwl/hwl_decoder.h"
-#include "hwl/hwl_encoder.h"
+#include "hwl/hwl_format.h"
+#include "hwl/hwl_picture.h"
 #include "tools/common/files.h"
 #include "tools/common/picture.h"
 
@@ -14,8 +13,6 @@ namespace {
 
 using namespace tools;
 
-constexpr int kDefaultLevels = 4;
-constexpr int kDefaultBits = 8;
 constexpr int kMaxSide = 65535;  // the header's 16-bit fields
 
 constexpr OptionSpec kOptions[] = {
@@ -23,11 +20,7 @@ constexpr OptionSpec kOptions[] = {
     {"--grey", 0, false},  {"--quiet", 'q', false},
 };
 
-struct EncodeSettings {
-  int levels = kDefaultLevels;
-  int bits[3] = {kDefaultBits, kDefaultBits, kDefaultBits};
-  bool zeroSmall = false;
-  double threshold = 0;
+struct EncodeSettings : HwlPictureSettings {
   bool grey = false;
   bool quiet = false;
 };
@@ -85,82 +78,6 @@ void CheckFits(const std::string& name, const Picture& picture, int levels) {
                             : "; --levels 0 to " + std::to_string(most) + " fit"));
 }
 
-// The planes' coefficients, quantised, written into memory.
-struct Encoded {
-  std::vector<uint8_t> bytes;
-  int64_t zeroed = 0;
-  std::vector<double> reference;  // what the decoder should give back, per sample
-};
-
-Encoded EncodePicture(const Picture& picture, const EncodeSettings& s, bool colour) {
-  const int width = picture.Width, height = picture.Height, levels = s.levels;
-  const size_t count = size_t(width) * height;
-  Encoded result;
-  std::vector<double> planes[3];
-  std::vector<int32_t> ints[3];
-  double tables[3][kHwlTableEntries] = {};
-  const int planeCount = colour ? 3 : 1;
-  for (int c = 0; c < planeCount; ++c) {
-    planes[c].resize(count);
-    ints[c].resize(count);
-  }
-  if (colour) {
-    result.reference.assign(picture.Samples.begin(), picture.Samples.end());
-    std::vector<double> rgb[3];
-    for (int c = 0; c < 3; ++c) {
-      rgb[c].resize(count);
-      for (size_t n = 0; n < count; ++n) rgb[c][n] = picture.Samples[3 * n + c];
-    }
-    RgbToYuvPlanes(rgb[0].data(), rgb[1].data(), rgb[2].data(), planes[0].data(), planes[1].data(),
-                   planes[2].data(), width, height, width, height, levels);
-  } else {
-    for (size_t n = 0; n < count; ++n) {
-      const uint8_t* p = &picture.Samples[n * picture.Channels];
-      // Brightness of a colour picture, weighted as the colour planes' Y.
-      planes[0][n] = picture.Channels == 1
-                         ? p[0]
-                         : static_cast<double>(p[0] * 0.3L + p[1] * 0.59L + p[2] * 0.11L);
-    }
-    result.reference = planes[0];
-    ForwardWavelet(planes[0].data(), planes[0].data(), width, height, width, height, levels);
-  }
-  if (s.zeroSmall)
-    for (int c = 0; c < planeCount; ++c)
-      result.zeroed += ZeroSmallCoefficients(planes[c].data(), s.threshold, width, height, levels);
-  if (colour) {
-    QuantisePlanes(planes[0].data(), planes[1].data(), planes[2].data(), ints[0].data(),
-                   ints[1].data(), ints[2].data(), width, height, levels, s.bits[0], s.bits[1],
-                   s.bits[2], tables[0], tables[1], tables[2]);
-  } else {
-    QuantisePlane(planes[0].data(), ints[0].data(), width, height, levels, s.bits[0], tables[0]);
-  }
-  HwlMemoryStream stream;
-  WriteHwlStream(stream, ints[0].data(), ints[1].data(), ints[2].data(), width, height,
-                 colour ? kHwlColourDepth : kHwlGreyDepth, levels, tables[0], tables[1], tables[2],
-                 s.bits[0], s.bits[1], s.bits[2]);
-  result.bytes = stream.Bytes();
-  return result;
-}
-
-// Peak signal-to-noise ratio of the decoded file against the reference, in
-// dB; infinite when they agree exactly.
-double DecodedPsnr(const Encoded& encoded, bool colour) {
-  HwlMemoryStream stream(encoded.bytes);
-  std::unique_ptr<uint8_t[]> pixels;
-  HwlHeader header{};
-  if (LoadHwlImageFromStream(pixels, header, stream, true) != HwlError::None || !pixels)
-    throw ToolError("the encoded result does not decode");
-  double squares = 0;
-  const size_t samples = encoded.reference.size();
-  for (size_t i = 0; i < samples; ++i) {
-    // Colour comes back as blue, green, red, 0 per pixel.
-    const uint8_t decoded = colour ? pixels[4 * (i / 3) + 2 - i % 3] : pixels[i];
-    const double difference = decoded - encoded.reference[i];
-    squares += difference * difference;
-  }
-  return squares == 0 ? INFINITY : 10 * std::log10(255.0 * 255.0 * samples / squares);
-}
-
 }  // namespace
 
 int EncodeCommand(std::span<const std::string> words) {
@@ -176,12 +93,12 @@ int EncodeCommand(std::span<const std::string> words) {
   if (picture.DroppedAlpha) Note(in + ": warning: the alpha channel is dropped");
   CheckFits(in, picture, settings.levels);
   const bool colour = picture.Channels == 3 && !settings.grey;
-  const Encoded encoded = EncodePicture(picture, settings, colour);
+  const HwlEncodedPicture encoded = EncodeHwlPicture(
+      picture.Samples.data(), picture.Channels, picture.Width, picture.Height, settings, colour);
   WriteOutput(out, encoded.bytes);
   if (settings.quiet) return kExitSuccess;
 
   // The report goes to standard error, so that OUT may be standard output.
-  const double pixels = double(picture.Width) * picture.Height;
   std::string report = out + ": " + std::to_string(picture.Width) + "x" +
                        std::to_string(picture.Height) + (colour ? " colour" : " grey") + ", " +
                        std::to_string(settings.levels) + " levels, bits " +
@@ -193,16 +110,9 @@ int EncodeCommand(std::span<const std::string> words) {
     report += figures;
   }
   if (settings.zeroSmall) report += ", " + std::to_string(encoded.zeroed) + " coefficients zeroed";
-  const double psnr = DecodedPsnr(encoded, colour);
-  std::snprintf(figures, sizeof figures, ": %zu bytes, %.3f bits per pixel, ", encoded.bytes.size(),
-                encoded.bytes.size() * 8 / pixels);
-  report += figures;
-  if (std::isinf(psnr)) {
-    report += "lossless";
-  } else {
-    std::snprintf(figures, sizeof figures, "PSNR %.2f dB", psnr);
-    report += figures;
-  }
+  const double psnr = DecodedPsnr(encoded);
+  if (std::isnan(psnr)) throw ToolError(out + ": the encoded result does not decode");
+  report += ": " + DescribeHwlCost(encoded, picture.Width, picture.Height, psnr);
   std::fprintf(stderr, "%s\n", report.c_str());
   return kExitSuccess;
 }

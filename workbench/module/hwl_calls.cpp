@@ -3,54 +3,25 @@
 // decoded for viewing.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "hwl/hwl_decoder.h"
-#include "hwl/hwl_encoder.h"
+#include "hwl/hwl_picture.h"
 #include "texgen/texgen.h"
 
 namespace {
 
-struct Encoded {
-  std::vector<uint8_t> bytes;
-  double psnr = 0;
-};
-Encoded LastEncoded;
+HwlEncodedPicture LastEncoded;
 
 struct Decoded {
   std::vector<uint8_t> rgb;  // R, G, B per pixel
   int width = 0, height = 0;
 };
 Decoded LastDecoded;
-
-// The RGB picture's planes through the colour path of the encoder.
-std::vector<uint8_t> encodeRgb(const uint8_t* rgb, int width, int height, int levels,
-                               const int (&bits)[3]) {
-  const std::size_t count = std::size_t(width) * height;
-  std::vector<double> source[3], planes[3];
-  std::vector<int32_t> ints[3];
-  double tables[3][kHwlTableEntries] = {};
-  for (int c = 0; c < 3; ++c) {
-    source[c].resize(count);
-    planes[c].resize(count);
-    ints[c].resize(count);
-    for (std::size_t n = 0; n < count; ++n) source[c][n] = rgb[3 * n + c];
-  }
-  RgbToYuvPlanes(source[0].data(), source[1].data(), source[2].data(), planes[0].data(),
-                 planes[1].data(), planes[2].data(), width, height, width, height, levels);
-  QuantisePlanes(planes[0].data(), planes[1].data(), planes[2].data(), ints[0].data(),
-                 ints[1].data(), ints[2].data(), width, height, levels, bits[0], bits[1], bits[2],
-                 tables[0], tables[1], tables[2]);
-  HwlMemoryStream stream;
-  WriteHwlStream(stream, ints[0].data(), ints[1].data(), ints[2].data(), width, height,
-                 kHwlColourDepth, levels, tables[0], tables[1], tables[2], bits[0], bits[1],
-                 bits[2]);
-  return stream.Bytes();
-}
 
 // Decodes bytes into LastDecoded; the decoder's message, or "".
 std::string decodeInto(std::vector<uint8_t> bytes) {
@@ -105,30 +76,16 @@ EMSCRIPTEN_KEEPALIVE const char* wbEncodeHwl(int32_t layer, int levels, int bits
       return result.c_str();
     }
   }
-  LastEncoded.bytes = encodeRgb(rgb, width, height, levels, bits);
-  const std::string fault = decodeInto(LastEncoded.bytes);
-  if (!fault.empty()) {
-    result = "error: the encoded result does not decode: " + fault;
+  HwlPictureSettings settings;
+  settings.levels = levels;
+  std::copy(std::begin(bits), std::end(bits), settings.bits);
+  LastEncoded = EncodeHwlPicture(rgb, 3, width, height, settings, true);
+  const double psnr = DecodedPsnr(LastEncoded);
+  if (std::isnan(psnr)) {
+    result = "error: the encoded result does not decode";
     return result.c_str();
   }
-  double squares = 0;
-  const std::size_t samples = std::size_t(width) * height * 3;
-  for (std::size_t i = 0; i < samples; ++i) {
-    const double difference = double(LastDecoded.rgb[i]) - rgb[i];
-    squares += difference * difference;
-  }
-  LastEncoded.psnr =
-      squares == 0 ? INFINITY : 10 * std::log10(255.0 * 255.0 * double(samples) / squares);
-  char figures[128];
-  std::snprintf(figures, sizeof figures, "%zu bytes, %.3f bits per pixel, ",
-                LastEncoded.bytes.size(), LastEncoded.bytes.size() * 8 / (double(width) * height));
-  result = figures;
-  if (std::isinf(LastEncoded.psnr)) {
-    result += "lossless";
-  } else {
-    std::snprintf(figures, sizeof figures, "PSNR %.2f dB", LastEncoded.psnr);
-    result += figures;
-  }
+  result = DescribeHwlCost(LastEncoded, width, height, psnr);
   return result.c_str();
 }
 
