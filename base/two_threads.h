@@ -7,41 +7,58 @@
 #include <system_error>
 #include <thread>
 
+namespace two_threads_detail {
+
+// Runs work(half) and hands back its exception instead of letting it out.
+template <class Work>
+std::exception_ptr RunHalf(Work& work, int half) noexcept {
+  try {
+    work(half);
+  } catch (...) {
+    return std::current_exception();
+  }
+  return nullptr;
+}
+
+inline void RethrowFirst(const std::exception_ptr& first, const std::exception_ptr& second) {
+  if (first) std::rethrow_exception(first);
+  if (second) std::rethrow_exception(second);
+}
+
+}  // namespace two_threads_detail
+
+// Both halves on the caller, 0 then 1, with RunOnTwoThreads' promise: the
+// second half runs even when the first throws, and the caller gets the
+// exception afterwards (the first half's when both throw).
+template <class Work>
+void RunHalvesInTurn(Work&& work) {
+  const std::exception_ptr first = two_threads_detail::RunHalf(work, 0);
+  const std::exception_ptr second = two_threads_detail::RunHalf(work, 1);
+  two_threads_detail::RethrowFirst(first, second);
+}
+
 // Runs work(0) on a thread of its own and work(1) on the caller's, and
 // returns when both are done. An exception from either half reaches the
 // caller after both have finished (the first half's when both throw). Where
 // no thread can be started (a browser build without threads, a process out
-// of threads) both halves run on the caller, 0 then 1: a result must not
-// depend on which thread runs a half.
+// of threads) both halves run in turn on the caller (RunHalvesInTurn): a
+// result must not depend on which thread runs a half.
 template <class Work>
 void RunOnTwoThreads(Work&& work) {
 #if !defined(__EMSCRIPTEN__) || defined(__EMSCRIPTEN_PTHREADS__)
-  std::exception_ptr otherFailure;
+  std::exception_ptr failures[2];
   std::thread other;
   try {
-    other = std::thread([&] {
-      try {
-        work(0);
-      } catch (...) {
-        otherFailure = std::current_exception();
-      }
-    });
+    other = std::thread([&] { failures[0] = two_threads_detail::RunHalf(work, 0); });
   } catch (const std::system_error&) {
     // No second thread: both halves below.
   }
   if (other.joinable()) {
-    std::exception_ptr ownFailure;
-    try {
-      work(1);
-    } catch (...) {
-      ownFailure = std::current_exception();
-    }
+    failures[1] = two_threads_detail::RunHalf(work, 1);
     other.join();
-    if (otherFailure) std::rethrow_exception(otherFailure);
-    if (ownFailure) std::rethrow_exception(ownFailure);
+    two_threads_detail::RethrowFirst(failures[0], failures[1]);
     return;
   }
 #endif
-  work(0);
-  work(1);
+  RunHalvesInTurn(work);
 }

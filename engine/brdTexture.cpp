@@ -60,6 +60,17 @@ std::unique_ptr<uint8_t[]> ExpandGrey(const uint8_t* grey, size_t count) {
   return pixels;
 }
 
+// Why a fully read file is no texture, or empty: impossible header fields
+// (the decoder's check, height 0 among them) or a depth that decodes to no
+// pixels.
+std::string UnusablePicture(const HwlStatus& status, const HwlHeader& header) {
+  if (!status.Ok()) return status.Text();
+  if (header.Depth != 8 && header.Depth != 24) {
+    return "Depth " + std::to_string(header.Depth) + " is neither 8 nor 24";
+  }
+  return {};
+}
+
 }  // namespace
 
 // [SECTION] Texture
@@ -67,17 +78,18 @@ std::unique_ptr<uint8_t[]> ExpandGrey(const uint8_t* grey, size_t count) {
 Texture* Texture::Load(const char* file, int components, bool mipmapped) {
   Texture* texture = new Texture{};
   std::unique_ptr<uint8_t[]> decoded;
-  const HwlError error = LoadHwlImage(decoded, texture->Header, file, true).code;
+  const HwlStatus status = LoadHwlImage(decoded, texture->Header, file, true);
+  // A missing or short file is the file layer's failure, told in the file
+  // system's words where it has any; a file that reads fully but holds no
+  // usable picture is this module's, naming the file and the field.
+  if (status == HwlError::NotFound || status == HwlError::ShortRead) {
+    const std::string reason = UnreadableReason(file);
+    ExitWithFileError(file, reason.empty() ? status.Text() : reason, static_cast<int>(status.code));
+  }
+  if (const std::string problem = UnusablePicture(status, texture->Header); !problem.empty()) {
+    ReportError("brdTexture", std::string("Could not load Texture: ") + file + ": " + problem);
+  }
   const HwlHeader& header = texture->Header;
-  // A missing or short file is the file layer's failure; a file that reads
-  // fully but holds no usable picture (impossible header fields, height 0,
-  // or a depth that decodes to no pixels) is this module's.
-  if (error == HwlError::NotFound || error == HwlError::ShortRead) {
-    ExitWithFileError(file, HwlErrorText(error), static_cast<int>(error));
-  }
-  if (error != HwlError::None || header.Height == 0 || (header.Depth != 8 && header.Depth != 24)) {
-    ReportError("brdTexture", "Could not load Texture");
-  }
   texture->Image.Width = header.Width;
   texture->Image.Height = header.Height;
   texture->Image.Components = components;

@@ -30,8 +30,8 @@ struct Texture {
 
   // Decodes file, uploads it and leaves it bound. A grey picture is spread
   // to blue = green = red. A missing or unreadable file ends the program with
-  // a file error; a picture that cannot be a texture is reported
-  // ("brdTexture", "Could not load Texture").
+  // a file error; a picture that cannot be a texture is reported as
+  // ("brdTexture", "Could not load Texture: FILE: FIELD").
   static Texture* Load(const char* file, int components, bool mipmapped);
   // Replaces the GL texture (new name) with one made from Image.
   void Upload();

@@ -14,7 +14,6 @@
 
 struct FSoundStream {
   DecodedAudio audio;
-  bool looping = false;
 };
 
 struct FSoundDspUnit {
@@ -84,21 +83,14 @@ class Voice final : public AudioSource {
       std::memset(frames, 0, sizeof(int16_t) * 2 * frameCount);
       return;
     }
+    // Once through, then silence while the position counts on.
     const DecodedAudio& audio = stream_->audio;
-    int done = 0;
-    while (done < frameCount) {
-      int64_t position = delivered_ + done;
-      if (stream_->looping) position %= audio.frames;
-      const int64_t available = std::max<int64_t>(audio.frames - position, 0);
-      const int count = static_cast<int>(std::min<int64_t>(frameCount - done, available));
-      if (count == 0) {  // a stream that does not loop has ended
-        std::memset(frames + 2 * done, 0, sizeof(int16_t) * 2 * (frameCount - done));
-        break;
-      }
-      std::memcpy(frames + 2 * done, audio.samples.data() + 2 * position,
-                  sizeof(int16_t) * 2 * count);
-      done += count;
+    const auto count =
+        static_cast<int>(std::clamp<int64_t>(audio.frames - delivered_, 0, frameCount));
+    if (count > 0) {
+      std::memcpy(frames, audio.samples.data() + 2 * delivered_, sizeof(int16_t) * 2 * count);
     }
+    std::memset(frames + 2 * count, 0, sizeof(int16_t) * 2 * (frameCount - count));
     cursor_.Publish({delivered_, frameCount, now});
     delivered_ += frameCount;
   }
@@ -192,8 +184,8 @@ bool IsOpen(const FSoundStream* stream) {
                                [&](const auto& open) { return open.get() == stream; });
 }
 
-// Absolute frames of the playing stream that have been heard, not wrapped:
-// what the device reports as heard when it can tell, else what it took.
+// Frames of the playing stream that have been heard, counting on past its
+// end: what the device reports as heard when it can tell, else what it took.
 int64_t PlayedFrames() {
   Layer& layer = State();
   const int64_t now = NowNs();
@@ -271,12 +263,11 @@ bool FSOUND_Stream_SetBufferSize(int ms) {
   return Succeed();
 }
 
-FSoundStream* FSOUND_Stream_Open(const char* file, unsigned mode, int offset, int length) {
+FSoundStream* FSOUND_Stream_Open(const char* file, unsigned /*mode*/, int offset, int length) {
   Layer& layer = State();
   if (!layer.initialised) return Fail(FSOUND_ERR_UNINITIALIZED), nullptr;
   if (!file || offset != 0 || length != 0) return Fail(FSOUND_ERR_INVALID_PARAM), nullptr;
   auto stream = std::make_unique<FSoundStream>();
-  stream->looping = (mode & FSOUND_LOOP_NORMAL) != 0;
   switch (DecodeMp3File(file, layer.mixRate, stream->audio)) {
     case Mp3Status::Ok:
       break;
@@ -314,10 +305,7 @@ int FSOUND_Stream_GetTime(FSoundStream* stream) {
   if (!IsOpen(stream)) return Fail(FSOUND_ERR_INVALID_PARAM), 0;
   Succeed();
   if (stream != layer.playing) return 0;
-  const int64_t frames = stream->audio.frames;
-  int64_t position = PlayedFrames();
-  position = stream->looping ? position % frames : std::min(position, frames);
-  return static_cast<int>(position * 1000 / layer.mixRate);
+  return static_cast<int>(PlayedFrames() * 1000 / layer.mixRate);
 }
 
 bool FSOUND_Stream_Close(FSoundStream* stream) {
@@ -348,6 +336,6 @@ const float* FSOUND_DSP_GetSpectrum() {
   }
   const DecodedAudio& audio = layer.playing->audio;
   layer.analyser->AnalyseStereo(audio.samples.data(), audio.frames, PlayedFrames(),
-                                layer.playing->looping, layer.spectrum);
+                                /*looping=*/false, layer.spectrum);
   return layer.spectrum;
 }

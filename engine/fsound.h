@@ -26,8 +26,13 @@
 //     less the frames it took before the stream started. A device that cannot
 //     tell its latency falls back to the frames it has taken, interpolated by
 //     the monotonic clock between its pulls, and so runs ahead of the sound by
-//     its buffering. Either way the position never goes backwards and wraps
-//     when a looping stream comes round.
+//     its buffering. Either way the position never goes backwards.
+//   - A stream plays once, whatever its loop bits: after its last frame the
+//     output is silence, the spectrum is zero and the position counts on in
+//     real time. The show ends by the position (at 155120 ms), so it ends on
+//     time over a soundtrack shorter than itself; a position that wrapped
+//     would never get there. A soundtrack as long as the show never reaches
+//     its end while the show runs, so a loop would never be heard anyway.
 //   - GetSpectrum analyses the 1024 frames centred on that same position on
 //     the caller's thread (engine/spectrum.h).
 //
@@ -44,8 +49,8 @@ inline constexpr int FSOUND_OUTPUT_WINMM = 1;  // the system's sound device
 // Stream_Play: let the layer pick the channel.
 inline constexpr int FSOUND_FREE = -1;
 
-// Stream_Open mode bits. Only the loop bits change what the layer does: a
-// decoded file is always 16-bit signed stereo at the mixing rate.
+// Stream_Open mode bits, accepted and without effect: a decoded file is
+// always 16-bit signed stereo at the mixing rate, and plays once.
 inline constexpr unsigned FSOUND_LOOP_OFF = 0x01;
 inline constexpr unsigned FSOUND_LOOP_NORMAL = 0x02;
 inline constexpr unsigned FSOUND_16BITS = 0x10;
@@ -97,7 +102,8 @@ FSoundStream* FSOUND_Stream_Open(const char* file, unsigned mode, int offset, in
 // Starts stream from position 0 on channel (FSOUND_FREE or 0..channels-1).
 // Returns the channel, or -1 (16 when the voice is taken).
 int FSOUND_Stream_Play(int channel, FSoundStream* stream);
-// Play position in milliseconds; 0 before play. Safe per frame: no allocation.
+// Play position in milliseconds since play, past the stream's end too; 0
+// before play. Safe per frame: no allocation.
 int FSOUND_Stream_GetTime(FSoundStream* stream);
 bool FSOUND_Stream_Close(FSoundStream* stream);
 

@@ -3,7 +3,7 @@
 //
 // The decoder is gapless: the encoder's delay and padding (from the file's
 // info tag) are cut, so a file made from N source frames decodes to N frames
-// and a looping stream comes round without a click. Files at another rate are
+// and the music keeps the timing of its source. Files at another rate are
 // resampled, mono files are doubled to both channels.
 //
 // Limits: the whole file is read into memory and decoded at once; about

@@ -1,15 +1,19 @@
 #include "engine/music.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 
 #include "engine/audio_error_text.h"
 #include "engine/brdWinAPI.h"
+#include "engine/file_error.h"
 #include "engine/fsound.h"
 #include "engine/spectrum.h"
 
 namespace {
 
-// A looping 16-bit stream.
+// The mode the show asks for, looping and 16-bit; the layer plays every
+// stream once (engine/fsound.h).
 constexpr unsigned kStreamMode = FSOUND_LOOP_NORMAL | FSOUND_NORMAL;
 static_assert(kStreamMode == 0x132);
 
@@ -31,7 +35,14 @@ void MusicOpen(const char* file, bool musicOn) {
   if (!FSOUND_Init(kMusicMixRate, 16, 0)) ReportSoundError();
   FSOUND_Stream_SetBufferSize(800);
   stream = FSOUND_Stream_Open(file, kStreamMode, 0, 0);
-  if (!stream) ReportSoundError();
+  if (!stream) {
+    // The report's words are the library's; standard error also gets what
+    // the file system says against the file, when it says anything.
+    if (const std::string reason = UnreadableReason(file); !reason.empty()) {
+      std::fprintf(stderr, "%s: %s\n", file, reason.c_str());
+    }
+    ReportSoundError();
+  }
   channel = FSOUND_Stream_Play(FSOUND_FREE, stream);
   if (channel < 0) ReportSoundError();
 }

@@ -11,7 +11,9 @@
 inline constexpr int kMusicMixRate = 44100;
 
 // Starts the sound layer on the system's device (musicOn) or on the silent
-// output, opens file as a looping stream and plays it from position 0.
+// output, opens file in the looping stream mode and plays it from position 0.
+// The layer plays every stream once: past its end the position runs on over
+// silence, so the show ends on time however short the file (engine/fsound.h).
 void MusicOpen(const char* file, bool musicOn);
 // Switches the FFT unit on; MusicGetSpectrum delivers magnitudes from then on.
 void MusicEnableSpectrum();

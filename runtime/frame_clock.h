@@ -3,7 +3,7 @@
 // a capture at fps frames per second is drawn
 // at Trunc(n * 1000 / fps) ms, and its spectrum is computed by the sound
 // layer's analyser from the decoded soundtrack at exactly that millisecond
-// (looping, as the stream does). Nothing depends on the speed of the machine,
+// (silence past its end, as the stream plays it). Nothing depends on the speed of the machine,
 // so the same options give the same frames on every run.
 #pragma once
 

@@ -15,10 +15,9 @@ void DisplayListStore::Delete(GLuint first, GLsizei range) {
   }
 }
 
-DisplayList* DisplayListStore::StartCompiling(GLuint name) {
-  if (name == 0 || name > lists_.size()) return nullptr;
-  lists_[name - 1] = DisplayList{};
-  return &lists_[name - 1];
+void DisplayListStore::StartCompiling(GLuint name) {
+  compiling_ = name;
+  if (DisplayList* list = Compiling()) *list = DisplayList{};
 }
 
 const DisplayList* DisplayListStore::Find(GLuint name) const {

@@ -28,11 +28,18 @@ class DisplayListStore {
  public:
   GLuint Reserve(GLsizei range);
   void Delete(GLuint first, GLsizei range);
-  // The list to compile into (emptied), or null for a name never reserved.
-  DisplayList* StartCompiling(GLuint name);
+  // Compiles into the named list (emptied) until EndCompiling; a name never
+  // reserved compiles nothing.
+  void StartCompiling(GLuint name);
+  void EndCompiling() { compiling_ = 0; }
+  // The list being compiled, or null. Found by its name on every call:
+  // reserving more names while compiling (legal, and not compiled) moves
+  // the lists.
+  DisplayList* Compiling() { return const_cast<DisplayList*>(Find(compiling_)); }
   // The compiled list, or null.
   const DisplayList* Find(GLuint name) const;
 
  private:
   std::vector<DisplayList> lists_;  // name n at n - 1
+  GLuint compiling_ = 0;            // 0: none
 };

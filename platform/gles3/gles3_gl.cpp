@@ -148,7 +148,7 @@ class Layer {
   GLuint GenLists(GLsizei range) { return lists_.Reserve(range); }
   void DeleteLists(GLuint list, GLsizei range) { lists_.Delete(list, range); }
   void NewList(GLuint list, GLenum mode);
-  void EndList() { compiling_ = nullptr; }
+  void EndList() { lists_.EndCompiling(); }
   void CallList(GLuint list);
 
   void Perspective(GLdouble fovy, GLdouble aspect, GLdouble zNear, GLdouble zFar) {
@@ -169,10 +169,11 @@ class Layer {
   // mode, also run). Returns true when the caller must not run it now.
   template <typename Call>
   bool Recorded(Call&& call) {
-    if (!compiling_) return false;
-    compiling_->ops.push_back(
-        ListOp{ListOp::Kind::Other, 0, {}, static_cast<uint32_t>(compiling_->others.size())});
-    compiling_->others.emplace_back(std::forward<Call>(call));
+    DisplayList* list = lists_.Compiling();
+    if (!list) return false;
+    list->ops.push_back(
+        ListOp{ListOp::Kind::Other, 0, {}, static_cast<uint32_t>(list->others.size())});
+    list->others.emplace_back(std::forward<Call>(call));
     return !compileAndExecute_;
   }
   bool RecordedOp(ListOp::Kind kind, GLenum mode, float a, float b, float c, float d);
@@ -219,7 +220,6 @@ class Layer {
   GLuint esTexture_ = 0;  // the context's binding on unit 0
 
   DisplayListStore lists_;
-  DisplayList* compiling_ = nullptr;
   bool compileAndExecute_ = false;
   GLenum compiledMode_ = 0;        // of the list's last Begin
   uint32_t compiledVertices_ = 0;  // since then, repeats included
@@ -562,16 +562,17 @@ void Layer::MultiplyCurrent(const Matrix4& m) {
 // [SECTION] immediate mode
 
 bool Layer::RecordedOp(ListOp::Kind kind, GLenum mode, float a, float b, float c, float d) {
-  if (!compiling_) return false;
+  DisplayList* list = lists_.Compiling();
+  if (!list) return false;
   const ListOp op{kind, mode, {a, b, c, d}, 0};
-  compiling_->ops.push_back(op);
+  list->ops.push_back(op);
   if (kind == ListOp::Kind::Begin) {
     compiledMode_ = mode;
     compiledVertices_ = 0;
   } else if (kind == ListOp::Kind::Vertex) {
     ++compiledVertices_;
     if (repeatNextVertex_) {
-      compiling_->ops.push_back(op);
+      list->ops.push_back(op);
       ++compiledVertices_;
       repeatNextVertex_ = false;
     }
@@ -587,7 +588,7 @@ bool Layer::RecordedOp(ListOp::Kind kind, GLenum mode, float a, float b, float c
 // The same is done here, for strips of an even count (which the join keeps
 // in winding), so that a wireframe of a compiled mesh looks the same.
 bool Layer::JoinedStrip(GLenum mode) {
-  std::vector<ListOp>& ops = compiling_->ops;
+  std::vector<ListOp>& ops = lists_.Compiling()->ops;
   if (compileAndExecute_ || mode != GL_TRIANGLE_STRIP || compiledMode_ != GL_TRIANGLE_STRIP ||
       ops.size() < 2 || ops.back().kind != ListOp::Kind::End || compiledVertices_ == 0 ||
       compiledVertices_ % 2 != 0) {
@@ -603,7 +604,7 @@ bool Layer::JoinedStrip(GLenum mode) {
 }
 
 void Layer::Begin(GLenum mode) {
-  if (compiling_ && JoinedStrip(mode)) return;
+  if (lists_.Compiling() && JoinedStrip(mode)) return;
   if (RecordedOp(ListOp::Kind::Begin, mode, 0, 0, 0, 0)) return;
   inBegin_ = true;
   mode_ = mode;
@@ -817,7 +818,7 @@ GLint Layer::Build2DMipmaps(GLenum target, GLint components, GLint width, GLint 
 // [SECTION] display lists
 
 void Layer::NewList(GLuint list, GLenum mode) {
-  compiling_ = lists_.StartCompiling(list);
+  lists_.StartCompiling(list);
   compileAndExecute_ = mode == GL_COMPILE_AND_EXECUTE;
   compiledMode_ = 0;
   compiledVertices_ = 0;

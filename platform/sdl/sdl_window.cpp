@@ -125,21 +125,20 @@ WindowFailure SdlPlatform::OpenWindowWith(const WindowRequest& request, bool es3
   }
   SDL_DisableScreenSaver();
 
+  // The show has no frame limiter, and neither context sets a swap interval:
+  // the driver's default (vertical sync on most) keeps the picture whole and
+  // a fast GPU from spinning at thousands of frames a second, as on Windows.
   if (es3) return StartEs3Context();
   if (!gl_.Open()) return WindowFailure::InitGl;
 
   context_ = SDL_GL_CreateContext(window_);
   if (!context_ || SDL_GL_MakeCurrent(window_, context_) != 0) return WindowFailure::InitGl;
-  // No frame limiter anywhere: ask for no vertical sync, and run with
-  // whatever the driver keeps if it refuses.
-  SDL_GL_SetSwapInterval(0);
   return WindowFailure::None;
 }
 
 WindowFailure SdlPlatform::StartEs3Context() {
   context_ = SDL_GL_CreateContext(window_);
   if (!context_ || SDL_GL_MakeCurrent(window_, context_) != 0) return WindowFailure::InitGl;
-  SDL_GL_SetSwapInterval(0);
   int width = 0, height = 0;
   SDL_GL_GetDrawableSize(window_, &width, &height);
   std::string error;

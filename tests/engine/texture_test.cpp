@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -113,34 +115,61 @@ TEST_F(TextureTest, GreyPictureIsSpreadOverFourBytesPerPixel) {
   texture->Free();
 }
 
+// Runs what follows as an unprivileged user when the test runs as root, who
+// would read any file whatever its permissions.
+void GiveUpRoot() {
+#ifndef _WIN32
+  if (geteuid() == 0 && setuid(65534) != 0) std::abort();
+#endif
+}
+
+// Each way a picture can fail says what it is: the file system's reason with
+// the file layer's status (2 cannot be opened, 100 short read), or the
+// module's report naming the file and the field.
 TEST_F(TextureTest, UnreadableOrUnusableFilesEndTheProgram) {
   SKIP_ON_WINDOWS() << kChildScratchFolder;
   WriteHeaderOnly("short.hwl", 8, 8, 24);    // header, then nothing
   WriteHeaderOnly("depth16.hwl", 8, 8, 16);  // decodes to no pixels
   WriteHeaderOnly("flat.hwl", 8, 0, 24);     // height 0
   WriteHeaderOnly("odd.hwl", 7, 8, 24);      // width not a multiple of 2^(L+1)
+  WriteHeaderOnly("locked.hwl", 8, 8, 24);
+  std::filesystem::permissions("locked.hwl", std::filesystem::perms::none);
+  std::filesystem::create_directory("folder.hwl");
+  WriteHeaderOnly("data", 8, 8, 24);  // a file where the folder should be
   struct Case {
     const char* file;
     int status;
-    const char* stderrPattern;
-    bool report;  // error.txt written
+    const char* message;  // on standard error, or in error.txt after the module
+    bool report;          // error.txt written
+    bool unprivileged;
   };
   const Case cases[] = {
-      {"missing.hwl", 2, "missing.hwl: file not found", false},
-      {"short.hwl", 100, "short.hwl: ", false},
-      {"depth16.hwl", 1, "brdTexture\nCould not load Texture", true},
-      {"flat.hwl", 1, "brdTexture\nCould not load Texture", true},
-      {"odd.hwl", 1, "brdTexture\nCould not load Texture", true},
+      {"missing.hwl", 2, "missing.hwl: file not found", false, false},
+      {"short.hwl", 100, "short.hwl: ", false, false},
+      {"locked.hwl", 2, "locked.hwl: permission denied", false, true},
+      {"folder.hwl", 100, "folder.hwl: a folder, not a file", false, false},
+      {"data/loading.hwl", 2, "data/loading.hwl: data is a file, not a folder", false, false},
+      {"depth16.hwl", 1, "Could not load Texture: depth16.hwl: Depth 16 is neither 8 nor 24", true,
+       false},
+      {"flat.hwl", 1, "Could not load Texture: flat.hwl: Height 0 is below 2", true, false},
+      {"odd.hwl", 1, "Could not load Texture: odd.hwl: Width 7 is not a multiple of 2", true,
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     std::filesystem::remove("error.txt");
-    EXPECT_EXIT(Texture::Load(c.file, 4, false), ::testing::ExitedWithCode(c.status),
-                c.stderrPattern);
+    EXPECT_EXIT(
+        {
+          if (c.unprivileged) GiveUpRoot();
+          Texture::Load(c.file, 4, false);
+        },
+        ::testing::ExitedWithCode(c.status),
+        c.report ? std::string("brdTexture\n") + c.message : std::string(c.message));
     if (c.report) {
-      EXPECT_EQ(ReadFile("error.txt"),
-                "Sorry, but the following module had something to say:\r\n\r\n"
-                "brdTexture\r\nCould not load Texture\r\n");
+      const std::string report = ReadFile("error.txt");
+      const std::string start =
+          "Sorry, but the following module had something to say:\r\n\r\nbrdTexture\r\n";
+      EXPECT_TRUE(report.starts_with(start + c.message) && report.ends_with("\r\n")) << report;
     } else {
       EXPECT_FALSE(std::filesystem::exists("error.txt"));
     }

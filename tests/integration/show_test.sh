@@ -9,7 +9,7 @@
 #
 # Cases: go_windowed_escape, es3_windowed_escape, cancel, close_dialog,
 # fullscreen_800x600, fullscreen_unsupported, close_button, no_display, report_not_written,
-# video_unavailable, window_unavailable.
+# video_unavailable, window_unavailable, music_missing, data_is_a_file.
 set -euo pipefail
 case_name=$1
 : "${QUILLHAVEN:?}" "${CLOSE_WINDOW:?}" "${READ_PIXELS:?}" "${FIXTURE:?}" "${RC:?}" "${SHOTS:?}"
@@ -148,20 +148,40 @@ wait_dialog() {
   local w h
   read -r dialog_x dialog_y w h < <(geometry "$dialog")
   [ "$w x $h" = "$(px 142) x $(py 143)" ] || fail "dialog is $w x $h pixels"
-  sleep 0.5  # first paint
+  wait_painted
+}
+
+# Waits until the dialog is painted: two looks a moment apart agree, and
+# show more than one colour.
+wait_painted() {
+  local shot=$work/paint.png previous= now
+  for _ in $(seq 100); do
+    import -window root -crop "$(px 142)x$(py 143)+$dialog_x+$dialog_y" +repage "$shot"
+    now=$(convert "$shot" -format '%#:%[fx:standard_deviation>0.02]' info:)
+    [ "$now" = "$previous" ] && [ "${now##*:}" = 1 ] && return 0
+    previous=$now
+    sleep 0.1
+  done
+  fail "the dialog was not painted within 10 s"
 }
 
 click_control() {  # control id
-  local id x y w h
+  local id x y w h before=
   while read -r id x y w h _; do
     if [ "$id" = "$1" ]; then
       # Left part of the control: on a check box that is the box itself.
       local cx=$((dialog_x + $(px "$x") + 6)) cy=$((dialog_y + $(py "$y") + $(py "$h") / 2))
       [ "$1" -ge 90 ] && cx=$((dialog_x + $(px "$x") + $(px "$w") / 2))
+      is_check_box "$1" && before=$(box_state "$1" "$x" "$y" "$h")
       xdotool mousemove "$cx" "$cy" click 1
-      # After Go! the caller watches the show start; other clicks settle.
-      [ "$1" = 99 ] || sleep 0.3
-      return
+      # A check box's click is done when the box shows its new state; after
+      # a push button the caller watches what it starts.
+      [ -n "$before" ] || return 0
+      for _ in $(seq 50); do
+        [ "$(box_state "$1" "$x" "$y" "$h")" != "$before" ] && return 0
+        sleep 0.1
+      done
+      fail "check box $1 still shows \"$before\" 5 s after the click"
     fi
   done < <(rc_controls)
   fail "no control $1 in the template"
@@ -203,22 +223,49 @@ check_dialog_texts() {
     fail "combo box shows \"$read_back\""
 }
 
-# The check boxes' visible states, "on" or "off" in template order: the
-# middle of a checked box is dark with its mark, an empty one light.
-check_box_states() {
-  local shot=$work/boxes.png id x y w h states=()
+is_check_box() { case "$1" in 71 | 72 | 73 | 74) return 0 ;; *) return 1 ;; esac; }
+
+# A check box's visible state, "on" or "off": the middle of a checked box is
+# dark with its mark, an empty one light.
+box_state() {  # id x y h (template units)
+  local shot=$work/box-$1.png mean
   import -window root -crop "$(px 142)x$(py 143)+$dialog_x+$dialog_y" +repage "$shot"
+  mean=$(convert "$shot" -crop "6x6+$(($(px "$2") + 3))+$(($(py "$3") + $(py "$4") / 2 - 3))" \
+    -colorspace Gray -format '%[fx:int(100*mean)]' info:)
+  if [ "$mean" -lt 75 ]; then echo on; else echo off; fi
+}
+
+# The check boxes' states in template order.
+check_box_states() {
+  local id x y w h states=()
   while read -r id x y w h _; do
-    case "$id" in 71 | 72 | 73 | 74) ;; *) continue ;; esac
-    local mean
-    mean=$(convert "$shot" -crop "6x6+$(($(px "$x") + 3))+$(($(py "$y") + $(py "$h") / 2 - 3))" \
-      -colorspace Gray -format '%[fx:int(100*mean)]' info:)
-    if [ "$mean" -lt 75 ]; then states+=(on); else states+=(off); fi
+    is_check_box "$id" && states+=("$(box_state "$id" "$x" "$y" "$h")")
   done < <(rc_controls)
   echo "${states[*]}"
 }
 
 # [SECTION] the show window
+
+# The picture's middle and the bar's left end in the show window, found by
+# catch_loading_frame.
+loading_probes=
+
+shows_loading_frame() {
+  local picture bar
+  # shellcheck disable=SC2086 # the probes are four numbers
+  { read -r picture && read -r bar; } < <("$READ_PIXELS" "$window" $loading_probes 2>/dev/null) &&
+    near "$picture" 40 200 60 24 && near "$bar" 255 255 255 8
+}
+
+# Waits until the show window has left the loading frame for the show's own.
+wait_show_frame() {
+  for _ in $(seq 300); do
+    kill -0 "$show_pid" 2>/dev/null || fail "the show ended before its first frame"
+    shows_loading_frame || return 0
+    sleep 0.1
+  done
+  fail "the show window still shows the loading frame after 30 s"
+}
 
 # Call right after "Go!". Steps the show in short bursts, looking at the
 # screen while it is stopped, until the show window shows a loading frame:
@@ -226,7 +273,7 @@ check_box_states() {
 # process between bursts makes this independent of how fast loading runs.
 # Sets window to the show window.
 catch_loading_frame() {
-  local x y w h half cy picture bar
+  local x y w h half cy
   window=
   for _ in $(seq 3000); do
     kill -STOP "$show_pid" 2>/dev/null || fail "the show ended before a loading frame was seen"
@@ -238,9 +285,9 @@ catch_loading_frame() {
       [ -n "$window" ] && read -r x y w h < <(geometry "$window") &&
         half=$((h * 1000 / 1657 / 2)) cy=$((h / 2))
     fi
-    if [ -n "$window" ] && { read -r picture; read -r bar; } < <("$READ_PIXELS" "$window" \
-        $((w / 2)) $((cy + h * 45 / 600)) $((w / 2 - half + 8)) $((cy + half)) 2>/dev/null) &&
-        near "$picture" 40 200 60 24 && near "$bar" 255 255 255 8; then
+    [ -n "$window" ] &&
+      loading_probes="$((w / 2)) $((cy + h * 45 / 600)) $((w / 2 - half + 8)) $((cy + half))"
+    if [ -n "$window" ] && shows_loading_frame; then
       import -window root -crop "${w}x$h+$x+$y" +repage "$SHOTS/loading-$case_name.png"
       kill -CONT "$show_pid"
       return 0
@@ -274,6 +321,21 @@ expect_report() {  # module message
   grep -qxF "$2" "$work/show.stderr" || fail "standard error lacks \"$2\""
 }
 
+expect_file_error() {  # status line
+  wait_show 30
+  [ "$exit_status" = "$1" ] || fail "exit status $exit_status, expected $1"
+  [ ! -e "$work/error.txt" ] || fail "error.txt written: $(cat "$work/error.txt")"
+  grep -qxF "$2" "$work/show.stderr" || fail "standard error lacks \"$2\""
+}
+
+# Dialog defaults but windowed and silent, then Go!
+start_windowed_silent() {
+  wait_dialog
+  click_control 71
+  click_control 73
+  click_control 99
+}
+
 expect_no_show_window() {
   [ -z "$(window_named Quillhaven)" ] || fail "a show window was opened"
 }
@@ -297,7 +359,7 @@ case "$case_name" in
     read -r _ _ w h < <(geometry "$window")
     [ "$w x $h" = "800 x 600" ] || fail "show window is $w x $h"
     [ -z "$(window_named Config)" ] || fail "the dialog is still there"
-    sleep 1  # a few show frames
+    wait_show_frame
     press_escape "$window"
     expect_clean_end
     ;;
@@ -306,13 +368,10 @@ case "$case_name" in
     # frames are drawn by the layer, and the 1.1 path's GLU is never opened.
     start_xvfb 1024x768
     start_show QUILLHAVEN_GL=es3
-    wait_dialog
-    click_control 71
-    click_control 73
-    click_control 99
+    start_windowed_silent
     catch_loading_frame
     ! grep -q libGLU "/proc/$show_pid/maps" || fail "the show opened GLU: not the ES 3.0 path"
-    sleep 1
+    wait_show_frame
     press_escape "$window"
     expect_clean_end
     ;;
@@ -352,12 +411,9 @@ case "$case_name" in
   close_button)
     start_xvfb 1024x768
     start_show
-    wait_dialog
-    click_control 71
-    click_control 73
-    click_control 99
+    start_windowed_silent
     catch_loading_frame
-    sleep 1  # a few show frames
+    wait_show_frame
     "$CLOSE_WINDOW" "$window" || fail "could not send the close message"
     expect_clean_end
     ;;
@@ -390,11 +446,26 @@ case "$case_name" in
       start_show SDL_VIDEODRIVER=dummy
       message="Could not create brdWindow!"
     fi
-    wait_dialog
-    click_control 71
-    click_control 73
-    click_control 99
+    start_windowed_silent
     expect_report brdWinAPI "$message"
+    ;;
+  music_missing)
+    # The soundtrack is opened after every picture: the sound layer's report.
+    rm "$work/data/raredaz.mp3"
+    start_xvfb 1024x768
+    start_show
+    start_windowed_silent
+    expect_report FMOD "File not found"
+    grep -qxF "data/raredaz.mp3: file not found" "$work/show.stderr" ||
+      fail "standard error does not name the soundtrack"
+    ;;
+  data_is_a_file)
+    rm -r "$work/data"
+    echo "not a folder" >"$work/data"
+    start_xvfb 1024x768
+    start_show
+    start_windowed_silent
+    expect_file_error 2 "data/loading.hwl: data is a file, not a folder"
     ;;
   *)
     echo "unknown case $case_name" >&2

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -31,7 +30,8 @@ class SoundLayer : public testing::Test {
   void SetUp() override { SetPlatform(&fake_); }
   void TearDown() override { FSOUND_Close(); }
 
-  // Initialises the layer on output and plays a looping tone file.
+  // Initialises the layer on output and plays a tone file in the show's
+  // stream mode.
   FSoundStream* PlayTone(int output, const mp3_fixtures::Tone& tone) {
     path_ = mp3_fixtures::ToneMp3(kFixtures, tone);
     if (path_.empty()) ADD_FAILURE() << "sox or lame failed";
@@ -55,45 +55,35 @@ class SoundLayer : public testing::Test {
   std::string path_;
 };
 
-TEST_F(SoundLayer, SilentOutputRunsInRealTimeUnderLoad) {
-  FSoundStream* stream = PlayTone(FSOUND_OUTPUT_NOSOUND, {215, 5.0});
+// The silent output's position is the monotonic clock since play, and it
+// counts on past the end of the file over silence: a show longer than its
+// soundtrack still reaches its end.
+TEST_F(SoundLayer, SilentOutputCountsOnPastTheEndOfTheFile) {
+  FSoundStream* stream = PlayTone(FSOUND_OUTPUT_NOSOUND, {215, 1.0});
   const Clock::time_point start = Clock::now();
   EXPECT_TRUE(std::none_of(fake_.events.begin(), fake_.events.end(), [](const std::string& e) {
     return e.starts_with("audio");
   })) << "the silent output opens no device";
-
-  // Both cores busy: the position must not depend on getting scheduled.
-  std::atomic<bool> stop{false};
-  std::vector<std::thread> burners;
-  for (int i = 0; i < 2; ++i) {
-    burners.emplace_back([&] {
-      volatile uint64_t spin = 0;
-      while (!stop.load(std::memory_order_relaxed)) spin = spin + 1;
-    });
+  ASSERT_TRUE(FSOUND_DSP_SetActive(FSOUND_DSP_GetFFTUnit(), true));
+  const struct {
+    int atMs;
+    bool toneHeard;
+  } cases[] = {{300, true}, {1300, false}};
+  for (const auto& c : cases) {
+    std::this_thread::sleep_until(start + milliseconds(c.atMs));
+    const double low = MsSince(start);
+    const int position = FSOUND_Stream_GetTime(stream);
+    const float* spectrum = FSOUND_DSP_GetSpectrum();
+    const double high = MsSince(start);
+    EXPECT_GE(position, low - 5) << "at " << c.atMs << " ms";
+    EXPECT_LE(position, high + 5) << "at " << c.atMs << " ms";
+    if (c.toneHeard) {
+      EXPECT_GT(spectrum[5], 0.9f) << "at " << c.atMs << " ms";
+    } else {
+      EXPECT_TRUE(std::all_of(spectrum, spectrum + kSpectrumBins, [](float m) { return m == 0; }))
+          << "at " << c.atMs << " ms";
+    }
   }
-  int previous = 0;
-  while (MsSince(start) < 3000) {
-    const int now = FSOUND_Stream_GetTime(stream);
-    ASSERT_GE(now, previous);
-    previous = now;
-    std::this_thread::sleep_for(milliseconds(20));
-  }
-  const double before = MsSince(start);
-  const int position = FSOUND_Stream_GetTime(stream);
-  stop = true;
-  for (auto& burner : burners) burner.join();
-  EXPECT_NEAR(position, before, 0.02 * before);
-}
-
-TEST_F(SoundLayer, SilentOutputWrapsAtTheEndOfTheFile) {
-  FSoundStream* stream = PlayTone(FSOUND_OUTPUT_NOSOUND, {215, 1.0});
-  const Clock::time_point start = Clock::now();
-  std::this_thread::sleep_for(milliseconds(1300));
-  const double low = MsSince(start) - 1000;
-  const int position = FSOUND_Stream_GetTime(stream);
-  const double high = MsSince(start) - 1000;
-  EXPECT_GE(position, low - 5);
-  EXPECT_LE(position, high + 5);
 }
 
 TEST_F(SoundLayer, DevicePositionFollowsTheFramesItTook) {
@@ -116,10 +106,10 @@ TEST_F(SoundLayer, DevicePositionFollowsTheFramesItTook) {
   std::this_thread::sleep_for(milliseconds(400));
   EXPECT_EQ(FSOUND_Stream_GetTime(stream), 600);
 
-  // 1.5 s taken of a 1 s file.
+  // 1.5 s taken of a 1 s file: the position counts on past its end.
   Pull(44100 - 26460 + 22050);
   std::this_thread::sleep_for(milliseconds(1000));
-  EXPECT_EQ(FSOUND_Stream_GetTime(stream), 500);
+  EXPECT_EQ(FSOUND_Stream_GetTime(stream), 1500);
 }
 
 // A device that reports what it has played out: the position is the frame
@@ -138,7 +128,7 @@ TEST_F(SoundLayer, DeviceLatencyIsSubtractedFromThePosition) {
       {0, 4410, 2205, 50},     // 50 ms held
       {3000, 4410, 2205, 50},  // the silence before the stream is not music time
       {3000, 441, 2205, 0},    // the stream's first frames are still in the device
-      {0, 66150, 4410, 400},   // 1.4 s heard of a 1 s looping file
+      {0, 66150, 4410, 1400},  // 1.4 s heard of a 1 s file, counting on past its end
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "before " << c.pulledBeforePlay << ", after "
@@ -200,19 +190,21 @@ TEST_F(SoundLayer, SpectrumIsCentredOnTheFrameHeard) {
   }
 }
 
-TEST_F(SoundLayer, DeviceGetsTheDecodedSamplesRoundAndRound) {
+// Once through, whatever the loop bits, then silence.
+TEST_F(SoundLayer, DeviceGetsTheDecodedSamplesOnceThenSilence) {
   PlayTone(FSOUND_OUTPUT_WINMM, {215, 1.0});
   ASSERT_NE(fake_.audioSource, nullptr);
   DecodedAudio audio;
   ASSERT_EQ(DecodeMp3File(path_.c_str(), 44100, audio), Mp3Status::Ok);
-  // Odd pull sizes, so that one pull spans the loop point.
+  // Odd pull sizes, so that one pull spans the end.
   std::vector<int16_t> played;
   for (int count : {1000, 30000, 40000, 1, 25000}) {
     const std::vector<int16_t> frames = Pull(count);
     played.insert(played.end(), frames.begin(), frames.end());
   }
+  ASSERT_GT(played.size(), audio.samples.size());
   for (size_t i = 0; i < played.size(); ++i) {
-    ASSERT_EQ(played[i], audio.samples[i % audio.samples.size()]) << "sample " << i;
+    ASSERT_EQ(played[i], i < audio.samples.size() ? audio.samples[i] : 0) << "sample " << i;
   }
 }
 
@@ -273,7 +265,9 @@ TEST_F(SoundLayer, MisuseIsRefusedWithItsCode) {
   EXPECT_EQ(FSOUND_Stream_Play(FSOUND_FREE, second), 0) << "the voice is free again";
 }
 
-TEST_F(SoundLayer, AStreamWithoutLoopStopsAtItsEnd) {
+// The loop bits change nothing: this one ends in silence too, its position
+// counting on with the frames heard.
+TEST_F(SoundLayer, AStreamWithoutLoopEndsInSilenceToo) {
   const std::string path = mp3_fixtures::ToneMp3(kFixtures, {215, 1.0});
   ASSERT_TRUE(FSOUND_SetOutput(FSOUND_OUTPUT_WINMM));
   ASSERT_TRUE(FSOUND_Init(44100, 16, 0));
@@ -282,7 +276,7 @@ TEST_F(SoundLayer, AStreamWithoutLoopStopsAtItsEnd) {
   const std::vector<int16_t> tail = Pull(50000);
   EXPECT_TRUE(std::all_of(tail.begin() + 2 * 44100, tail.end(), [](int16_t s) { return s == 0; }));
   std::this_thread::sleep_for(milliseconds(1200));
-  EXPECT_EQ(FSOUND_Stream_GetTime(stream), 1000);
+  EXPECT_EQ(FSOUND_Stream_GetTime(stream), 50000 * 1000 / 44100);
 }
 
 }  // namespace

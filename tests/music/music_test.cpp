@@ -37,6 +37,7 @@ struct ReportCase {
   bool hasDevice;
   int code;  // the sound layer's error code behind the message
   const char* message;
+  const char* fileLine;  // what standard error says of the file first, or null
 };
 
 class MusicOpenFailure : public testing::TestWithParam<ReportCase> {};
@@ -48,6 +49,9 @@ std::string CaseFile(const std::string& name) {
     return (kFixtures / "not_mp3.mp3").string();
   }
   if (name == "no_device") return mp3_fixtures::ToneMp3(kFixtures, {215, 1.0});
+  if (name == "folder_in_place") {
+    std::filesystem::create_directories(kFixtures / ("report_" + name) / "data/raredaz.mp3");
+  }
   return "data/raredaz.mp3";  // the show's name, in a folder without it
 }
 
@@ -72,7 +76,9 @@ TEST_P(MusicOpenFailure, EndsTheProcessWithTheReport) {
         MusicOpen(file.c_str(), failure.musicOn);
         std::exit(0);  // not reached when the report is made
       },
-      testing::ExitedWithCode(1), std::string("FMOD\n") + failure.message);
+      testing::ExitedWithCode(1),
+      (failure.fileLine ? std::string(failure.fileLine) + "\n.*" : std::string()) + "FMOD\n" +
+          failure.message);
 
   std::ifstream report(folder / "error.txt", std::ios::binary);
   const std::string text((std::istreambuf_iterator<char>(report)),
@@ -83,11 +89,16 @@ TEST_P(MusicOpenFailure, EndsTheProcessWithTheReport) {
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, MusicOpenFailure,
-    testing::Values(
-        ReportCase{"missing_file", false, true, FSOUND_ERR_FILE_NOTFOUND, "File not found"},
-        ReportCase{"missing_file_music_on", true, true, FSOUND_ERR_FILE_NOTFOUND, "File not found"},
-        ReportCase{"not_mp3", false, true, FSOUND_ERR_FILE_FORMAT, "Unknown file format"},
-        ReportCase{"no_device", true, false, FSOUND_ERR_INIT, "Error initializing output device"}),
+    testing::Values(ReportCase{"missing_file", false, true, FSOUND_ERR_FILE_NOTFOUND,
+                               "File not found", "data/raredaz.mp3: file not found"},
+                    ReportCase{"missing_file_music_on", true, true, FSOUND_ERR_FILE_NOTFOUND,
+                               "File not found", "data/raredaz.mp3: file not found"},
+                    ReportCase{"folder_in_place", false, true, FSOUND_ERR_FILE_BAD,
+                               "Error loading file", "data/raredaz.mp3: a folder, not a file"},
+                    ReportCase{"not_mp3", false, true, FSOUND_ERR_FILE_FORMAT,
+                               "Unknown file format", nullptr},
+                    ReportCase{"no_device", true, false, FSOUND_ERR_INIT,
+                               "Error initializing output device", nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class Music : public testing::Test {

@@ -209,6 +209,20 @@ const Fixture kFixtures[] = {
        gl.PolygonMode(GL_FRONT_AND_BACK, GL_LINE);
        gl.CallList(list);
      }},
+    {"list_compiled_while_more_names_are_reserved",
+     [] {
+       // Reserving names is not compiled; it may move the lists, and the
+       // one being compiled must still receive the rest of its calls.
+       const GLuint list = gl.GenLists(1);
+       gl.NewList(list, GL_COMPILE);
+       gl.Rotatef(20, 0, 0, 1);
+       const GLuint more = gl.GenLists(64);
+       Ring(GL_QUAD_STRIP, 12, 0.8f, 0.4f);
+       gl.EndList();
+       TumbleRing();
+       gl.CallList(list);
+       gl.DeleteLists(more, 64);
+     }},
     {"terrain_strips_in_a_list_filled_then_wired",
      [] {
        // Rows of triangle strips as the height mesh compiles them, drawn
