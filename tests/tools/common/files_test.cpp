@@ -44,12 +44,13 @@ TEST(WriteOutput, ReplacesTheFileAndLeavesNothingElse) {
 }
 
 TEST(WriteOutput, FailsWithTheNameIntoAMissingFolder) {
-  const std::string file = (Folder("missing") / "no" / "out.bin").string();
+  const fs::path folder = Folder("missing") / "no";
+  const std::string file = (folder / "out.bin").string();
   try {
     WriteOutput(file, Bytes("x"));
     ADD_FAILURE() << "written";
   } catch (const ToolError& error) {
-    EXPECT_EQ(std::string(error.what()), file + ": file not found");
+    EXPECT_EQ(std::string(error.what()), file + ": no folder " + folder.string());
   }
 }
 
@@ -69,6 +70,48 @@ TEST(PendingOutput, RemovesAnUncommittedFileAndKeepsTheOldOne) {
     pending.Commit();
   }
   EXPECT_EQ(Contents(file), "new");
+}
+
+// Without -y an existing name is never replaced: refused when the output
+// starts, and again when a file appeared there while it was being written.
+TEST(PendingOutput, KeepsAFileThatAppearedMeanwhile) {
+  const fs::path folder = Folder("keep");
+  const std::string file = (folder / "video.mp4").string();
+  {
+    PendingOutput pending(file, Existing::Keep);
+    pending.Write(Bytes("mine"));
+    WriteOutput(file, Bytes("another run's"));
+    EXPECT_THROW(pending.Commit(), OutputExists);
+  }
+  EXPECT_EQ(Contents(file), "another run's");
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+  EXPECT_THROW(PendingOutput(file, Existing::Keep), OutputExists);
+  WriteOutput((folder / "new.mp4").string(), Bytes("first"), Existing::Keep);
+  EXPECT_EQ(Contents(folder / "new.mp4"), "first");
+}
+
+// What a failed output says: the name and the cause in the user's words.
+TEST(PendingOutput, SaysWhyItCannotStart) {
+  const fs::path folder = Folder("why");
+  WriteOutput((folder / "file").string(), Bytes("x"));
+  const struct {
+    std::string name;
+    std::string message;
+  } cases[] = {
+      {(folder / "no" / "out.bin").string(),
+       (folder / "no" / "out.bin").string() + ": no folder " + (folder / "no").string()},
+      {folder.string(), folder.string() + ": is a folder, not a file"},
+      {(folder / "file" / "out.bin").string(),
+       (folder / "file" / "out.bin").string() + ": a part of the path is a file, not a folder"},
+  };
+  for (const auto& c : cases) {
+    try {
+      PendingOutput output(c.name);
+      ADD_FAILURE() << c.name;
+    } catch (const ToolError& error) {
+      EXPECT_EQ(std::string(error.what()), c.message);
+    }
+  }
 }
 
 TEST(RefuseSameFile, SpotsOneFileUnderTwoNames) {
