@@ -13,7 +13,8 @@ const char* KindText(ArgKind kind) {
     case ArgKind::Layer:
       return "layer 0..5 (otherwise the operation is skipped)";
     case ArgKind::Int:
-      return "whole number, -2147483648..2147483647";
+      return "whole number a single holds exactly: any in -16777216..16777216, beyond "
+             "that only some (16777218, not 16777217), -2147483648..2147483520";
     case ArgKind::Real:
       return "real number (single precision)";
     case ArgKind::Flag:
