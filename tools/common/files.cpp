@@ -119,19 +119,43 @@ bool MoveWithoutReplacing(const std::string& from, const std::string& to) {
 
 }  // namespace
 
-std::vector<uint8_t> ReadInput(const std::string& name) {
-  const bool standard = IsStandardStream(name);
-  std::FILE* file = standard ? stdin : std::fopen(name.c_str(), "rb");
-  if (!file) throw ToolError(ErrnoText(name, errno));
-  if (standard) SetBinary(stdin);
-  std::vector<uint8_t> bytes;
+InputFile::InputFile(const std::string& name)
+    : name_(name), file_(IsStandardStream(name) ? stdin : std::fopen(name.c_str(), "rb")) {
+  if (!file_) {
+    const int error = errno;
+    std::error_code ignored;
+    throw ToolError(ErrnoText(name, fs::is_directory(name, ignored) ? EISDIR : error));
+  }
+  if (file_ == stdin) SetBinary(stdin);
+}
+
+InputFile::~InputFile() {
+  if (file_ != stdin) std::fclose(file_);
+}
+
+void InputFile::Read(std::vector<uint8_t>& bytes, size_t count) {
   uint8_t block[1 << 16];
-  for (size_t got; (got = std::fread(block, 1, sizeof block, file)) > 0;)
+  while (count > 0) {
+    const size_t got = std::fread(block, 1, std::min(count, sizeof block), file_);
     bytes.insert(bytes.end(), block, block + got);
-  const bool failed = std::ferror(file) != 0;
-  const int error = errno;
-  if (!standard) std::fclose(file);
-  if (failed) throw ToolError(ErrnoText(name, error));
+    count -= got;
+    if (got > 0) continue;
+    if (std::ferror(file_)) throw ToolError(ErrnoText(name_, errno));
+    return;
+  }
+}
+
+void InputFile::ReadAll(std::vector<uint8_t>& bytes, size_t limit, const char* what) {
+  if (bytes.size() <= limit) Read(bytes, limit + 1 - bytes.size());
+  if (bytes.size() > limit) {
+    throw ToolError(name_ + ": larger than " + std::to_string(limit) + " bytes, more than " + what +
+                    " holds");
+  }
+}
+
+std::vector<uint8_t> ReadInput(const std::string& name, size_t limit, const char* what) {
+  std::vector<uint8_t> bytes;
+  InputFile(name).ReadAll(bytes, limit, what);
   return bytes;
 }
 

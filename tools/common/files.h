@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <initializer_list>
 #include <span>
 #include <string>
@@ -22,8 +23,31 @@ inline bool IsStandardStream(const std::string& name) {
   return name == "-";
 }
 
-// The whole file, or standard input for "-".
-std::vector<uint8_t> ReadInput(const std::string& name);
+// An input read in pieces: a file, or standard input for "-". For a format
+// whose first bytes tell how much more to read.
+class InputFile {
+ public:
+  explicit InputFile(const std::string& name);  // ToolError when it cannot be opened
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  // Appends up to count more bytes to bytes, fewer only where the input
+  // ends; ToolError when reading fails (the name is a folder, an I/O error).
+  void Read(std::vector<uint8_t>& bytes, size_t count);
+  // Appends the rest of the input, when bytes then hold at most limit bytes:
+  // ToolError "NAME: larger than LIMIT bytes, more than WHAT holds" as soon
+  // as more arrive, so that an endless input (/dev/zero, a pipe) ends the
+  // tool instead of its memory.
+  void ReadAll(std::vector<uint8_t>& bytes, size_t limit, const char* what);
+
+ private:
+  std::string name_;
+  std::FILE* file_;
+};
+
+// The whole input, of at most limit bytes (InputFile::ReadAll).
+std::vector<uint8_t> ReadInput(const std::string& name, size_t limit, const char* what);
 
 // What putting an output in place does with a file already under its name.
 enum class Existing {

@@ -1,6 +1,7 @@
 #include "tools/texgen/operation_list.h"
 
 #include "texgen/operations.h"
+#include "tools/common/arguments.h"
 #include "tools/common/tool_main.h"
 
 using namespace texgen;
@@ -49,6 +50,8 @@ std::string DescribeOperations() {
 
 std::string DescribeOperation(const std::string& name) {
   const OperationDescriptor* d = findOperation(name);
-  if (!d) throw tools::UsageError("no operation named " + name + " (texgen ops lists them)");
+  if (!d)
+    throw tools::UsageError("no operation named " + tools::Shown(name) +
+                            " (texgen ops lists them)");
   return Describe(*d);
 }

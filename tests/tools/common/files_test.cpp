@@ -114,6 +114,31 @@ TEST(PendingOutput, SaysWhyItCannotStart) {
   }
 }
 
+// An input is read up to what its format can hold, never further.
+TEST(ReadInput, StopsAtTheLimit) {
+  const fs::path folder = Folder("limit");
+  const std::string file = (folder / "in.txt").string();
+  WriteOutput(file, Bytes("12345"));
+  EXPECT_EQ(ReadInput(file, 5, "a test"), Bytes("12345"));
+  try {
+    ReadInput(file, 4, "a test");
+    ADD_FAILURE() << "read";
+  } catch (const ToolError& error) {
+    EXPECT_EQ(std::string(error.what()), file + ": larger than 4 bytes, more than a test holds");
+  }
+  std::vector<uint8_t> head;
+  InputFile input(file);
+  input.Read(head, 2);
+  input.Read(head, 10);
+  EXPECT_EQ(head, Bytes("12345"));
+  try {
+    ReadInput(folder.string(), 10, "a test");
+    ADD_FAILURE() << "read a folder";
+  } catch (const ToolError& error) {
+    EXPECT_EQ(std::string(error.what()), folder.string() + ": is a folder, not a file");
+  }
+}
+
 TEST(RefuseSameFile, SpotsOneFileUnderTwoNames) {
   const fs::path folder = Folder("same");
   const std::string file = (folder / "in.png").string();
