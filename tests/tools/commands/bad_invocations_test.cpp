@@ -160,6 +160,8 @@ INSTANTIATE_TEST_SUITE_P(
         Invocation{"cards /dev/zero o.png", 1, "cards: /dev/zero: larger than 1048576 bytes"},
         Invocation{"printf 'size 8 8\nsquash 1e300\n' | cards - o.png", 1,
                    "cards: -: line 2: cannot use \"squash 1e300\""},
+        Invocation{"soundcheck '" QUILLHAVEN_SOURCE_DIR "/data/raredaz.mp3' >/dev/full", 1,
+                   "soundcheck: standard output: No space left on device"},
         Invocation{"soundcheck /dev/zero", 1, "soundcheck: /dev/zero: larger than 67108864 bytes"},
         Invocation{"synth short.score - >w.mp3; soundcheck w.mp3; s=$?; rm w.mp3; exit $s", 1,
                    "soundcheck: w.mp3: a WAV file, not MP3 (soundcheck reads MP3 only)"}));
