@@ -205,7 +205,7 @@ void PendingOutput::Place() {
   }
   std::error_code renameError;
   fs::rename(temporary_, name_, renameError);
-  if (renameError) throw ToolError(ErrnoText(name_, renameError.value()));
+  if (renameError) throw ToolError(ErrnoText(name_, renameError.default_error_condition().value()));
 }
 
 void WriteOutput(const std::string& name, std::span<const uint8_t> bytes, Existing existing) {
