@@ -151,12 +151,15 @@ void rgbToHsv(float r, float g, float b, float& h, float& s, float& v) {
 }
 
 void hsvToRgb(float h, float s, float v, float& r, float& g, float& b) {
-  // Below 2^26 subtracting 360 is exact, so the remainder equals the loop of
-  // repeated additions / subtractions; above it the loop could not finish.
+  // The hue wraps by steps of 360 (single). Below 2^26 each step is exact,
+  // so the remainder (exact too) is where the steps arrive, short of the last
+  // one of a negative hue, the same rounded addition as here, which may land
+  // on 360 and step back to 0. Only the sign of a zero hue can differ, and
+  // no sector reads it. Above 2^26 the steps would never finish.
   if (std::isfinite(h)) {
-    if (std::fabs(h) >= 67108864.0f) h = std::fmod(h, 360.0f);
-    while (h < 0) h = h + 360.0f;
-    while (h >= 360) h = h - 360.0f;
+    h = std::fmod(h, 360.0f);
+    if (h < 0) h = h + 360.0f;
+    if (h >= 360) h = h - 360.0f;
   }
   if (s == 0) {
     r = g = b = v;

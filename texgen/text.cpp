@@ -15,7 +15,9 @@
 // - Operation names and argument orders are those of `texgen list`, the
 //   same text that operationText writes for one entry.
 // - Integer arguments (layers, steps, seeds, colour bytes...) are whole
-//   numbers in the int32 range; reals are decimal numbers ("0.5", "-2",
+//   numbers that a slot (a single) holds exactly: any from -16777216 to
+//   16777216, beyond that only those a single has (16777218 but not
+//   16777217), at most 2147483520 and at least -2147483648; reals are decimal numbers ("0.5", "-2",
 //   "1e-3", also "nan" and "inf"); flags are true or false.
 // - Spaces and tabs are allowed between tokens. '#' or '//' starts a comment
 //   that runs to the end of the line.
@@ -139,7 +141,14 @@ std::string parseOperation(std::string_view line, int32_t& opcode, OpParams& par
         const auto value = parseWhole(args[n]);
         if (!value) return where + " must be a whole number, not '" + std::string(args[n]) + "'";
         if (*value < INT32_MIN || *value > INT32_MAX) return where + " is out of range";
-        out.slot[arg.slot] = float(*value);
+        const float stored = float(*value);
+        if (static_cast<int64_t>(stored) != *value) {
+          return where + " cannot be " + std::to_string(*value) +
+                 ": a slot is a single and would hold " +
+                 std::to_string(static_cast<int64_t>(stored)) +
+                 " (whole numbers are exact from -16777216 to 16777216)";
+        }
+        out.slot[arg.slot] = stored;
         break;
       }
       case ArgKind::Flag:

@@ -193,5 +193,57 @@ TEST(Hsv, HueWrapsAndNoSaturationIsGrey) {
   }
 }
 
+// The hue wrapped by repeated steps of 360 in single precision, as it was
+// done before the remainder; from 2^26 up the steps never finish, and the
+// remainder came first there already. Non-finite hues were left alone.
+float SteppedHue(float h) {
+  if (!std::isfinite(h)) return h;
+  if (std::fabs(h) >= 67108864.0f) h = std::fmod(h, 360.0f);
+  while (h < 0) h = h + 360.0f;
+  while (h >= 360) h = h - 360.0f;
+  return h;
+}
+
+TEST(Hsv, HueRemainderGivesTheColoursOfTheSteppedWrap) {
+  const float kHues[] = {0.0f,
+                         -0.0f,
+                         359.99997f,
+                         360.0f,
+                         -360.0f,
+                         720.0f,
+                         -720.0f,
+                         -1e-30f,
+                         1e-30f,
+                         -1e-45f,
+                         -0.5f,
+                         -359.99997f,
+                         123456.79f,
+                         -123456.79f,
+                         5e7f,
+                         -5e7f,
+                         67108856.0f,  // the last step below 2^26
+                         -67108856.0f,
+                         67108864.0f,  // 2^26
+                         94371840.0f,  // 360 x 2^18
+                         -94371840.0f,
+                         1e30f,
+                         -1e30f,
+                         std::numeric_limits<float>::max(),
+                         std::numeric_limits<float>::lowest(),
+                         std::numeric_limits<float>::infinity(),
+                         -std::numeric_limits<float>::infinity(),
+                         std::numeric_limits<float>::quiet_NaN()};
+  for (const float hue : kHues) {
+    for (const float s : {1.0f, 0.75f}) {
+      float r, g, b, wantR, wantG, wantB;
+      hsvToRgb(hue, s, 200, r, g, b);
+      hsvToRgb(SteppedHue(hue), s, 200, wantR, wantG, wantB);
+      EXPECT_EQ(std::bit_cast<uint32_t>(r), std::bit_cast<uint32_t>(wantR)) << hue << " " << s;
+      EXPECT_EQ(std::bit_cast<uint32_t>(g), std::bit_cast<uint32_t>(wantG)) << hue << " " << s;
+      EXPECT_EQ(std::bit_cast<uint32_t>(b), std::bit_cast<uint32_t>(wantB)) << hue << " " << s;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace texgen

@@ -219,6 +219,19 @@ TEST(ProgramText, AuthoringConveniences) {
   EXPECT_EQ((*store)[1].count, 0);
 }
 
+// A whole number is taken when the slot gives exactly it back to the
+// operation, also beyond 2^24 where only some are.
+TEST(ProgramText, WholeNumbersAreThoseASingleHolds) {
+  for (const int32_t value : {16777216, -16777216, 16777218, 2147483520, -2147483647 - 1}) {
+    auto store = std::make_unique<ProgramSet>();
+    std::string error;
+    ASSERT_TRUE(compilePrograms("program 0\ncolorLayer(0," + std::to_string(value) + ",0,0);",
+                                *store, error))
+        << error;
+    EXPECT_EQ(truncToInt32((*store)[0].params[0].slot[1]), value);
+  }
+}
+
 TEST(ProgramText, ErrorsNameTheLineAndLeaveTheStoreAlone) {
   const struct {
     const char* text;
@@ -235,6 +248,15 @@ TEST(ProgramText, ErrorsNameTheLineAndLeaveTheStoreAlone) {
       {"program 0\nmandelBrot(0,0,1,0,1,8);", "line 2: argument 6 of mandelBrot is always 16"},
       {"program 0\ncolorLayer(0,3000000000,0,0);",
        "line 2: argument 2 of colorLayer is out of range"},
+      {"program 0\ncolorLayer(0,2147483647,0,0);",
+       "line 2: argument 2 of colorLayer cannot be 2147483647: a slot is a single and would hold "
+       "2147483648 (whole numbers are exact from -16777216 to 16777216)"},
+      {"program 0\n\nsubPlasma(0,16777217,1,1,false);",
+       "line 3: argument 2 of subPlasma cannot be 16777217: a slot is a single and would hold "
+       "16777216 (whole numbers are exact from -16777216 to 16777216)"},
+      {"program 0\nmoveDistort(0,1,-16777217,0);",
+       "line 2: argument 3 of moveDistort cannot be -16777217: a slot is a single and would hold "
+       "-16777216 (whole numbers are exact from -16777216 to 16777216)"},
       {"blurLayer(0,0);", "line 1: an operation before the first 'program N' header"},
       {"program 5", "line 1: a program header is 'program N' with N from 0 to 4"},
       {"program 1\nprogram 1", "line 2: program 1 appears twice"},

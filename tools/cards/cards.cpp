@@ -6,7 +6,7 @@
 //   size 256 256         canvas in pixels (first line)
 //   font PATH            a TrueType font
 //   pixels 26            glyph height (the font's em) in pixels
-//   squash 0.625         vertical scale of the glyphs (cards shown stretched)
+//   squash 0.625         vertical scale of the glyphs (cards shown stretched), up to 16
 //   color ffd080         text colour, hex RGB
 //   background 101828    canvas colour at the top; ...
 //   fade 000000          ... blending towards this colour at the bottom
@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -55,6 +56,21 @@ std::vector<char32_t> DecodeUtf8(const std::string& text) {
     i += static_cast<size_t>(extra) + 1;
   }
   return points;
+}
+
+// The largest card text read.
+constexpr size_t kMaxCardBytes = size_t{1} << 20;
+// The most a glyph is stretched; FreeType takes the factor in 16.16 bits.
+constexpr double kMaxSquash = 16;
+
+// Whole pixels of a position. One far off the canvas (top 1e300, a NaN
+// from skips of both signs) stays far off it, within int, so that adding a
+// glyph's offsets cannot overflow.
+int ToPixel(double position) {
+  constexpr int kFar = 1 << 24;
+  if (!(position > -kFar)) return -kFar;
+  if (position > kFar) return kFar;
+  return static_cast<int>(std::lround(position));
 }
 
 struct Rgb {
@@ -136,14 +152,15 @@ class Card {
       if (key == "size") {
         int w = 0, h = 0;
         ok = static_cast<bool>(args >> w >> h) && w > 0 && h > 0 && w <= 4096 && h <= 4096;
-        if (ok) canvas_.emplace_back(w, h);
+        if (ok) canvas_.emplace(w, h);  // a later size starts the card afresh
       } else if (key == "font") {
         style_.font = rest;
         ok = LoadFont(error);
       } else if (key == "pixels") {
         ok = static_cast<bool>(args >> style_.pixels) && style_.pixels > 0;
       } else if (key == "squash") {
-        ok = static_cast<bool>(args >> style_.squash) && style_.squash > 0;
+        ok = static_cast<bool>(args >> style_.squash) && style_.squash > 0 &&
+             style_.squash <= kMaxSquash;
       } else if (key == "pitch") {
         ok = static_cast<bool>(args >> style_.pitch) && style_.pitch >= 0;
       } else if (key == "top") {
@@ -159,8 +176,8 @@ class Card {
         bottom = top;
       } else if (key == "fade") {
         ok = ParseColor(rest, bottom);
-      } else if (!canvas_.empty() && face_ && key == "text") {
-        if (!painted) canvas_.back().Gradient(top, bottom);
+      } else if (canvas_ && face_ && key == "text") {
+        if (!painted) canvas_->Gradient(top, bottom);
         painted = true;
         ok = DrawLine(rest, error);
       } else {
@@ -172,12 +189,12 @@ class Card {
         return false;
       }
     }
-    if (canvas_.empty()) {
+    if (!canvas_) {
       error = "no size given";
       return false;
     }
-    if (!painted) canvas_.back().Gradient(top, bottom);
-    picture = canvas_.back().ToPicture();
+    if (!painted) canvas_->Gradient(top, bottom);
+    picture = canvas_->ToPicture();
     return true;
   }
 
@@ -207,14 +224,14 @@ class Card {
     for (char32_t c : points) {
       if (FT_Load_Char(face_, c, FT_LOAD_DEFAULT) == 0) width += face_->glyph->advance.x / 64.0;
     }
-    Canvas& canvas = canvas_.back();
+    Canvas& canvas = *canvas_;
     double penX = (canvas.width() - width) / 2;
-    const int baseline = static_cast<int>(std::lround(y_ + ascent));
+    const int baseline = ToPixel(y_ + ascent);
     for (char32_t c : points) {
       if (FT_Load_Char(face_, c, FT_LOAD_RENDER) != 0) continue;
       const FT_GlyphSlot glyph = face_->glyph;
       const FT_Bitmap& bitmap = glyph->bitmap;
-      const int left = static_cast<int>(std::lround(penX)) + glyph->bitmap_left;
+      const int left = ToPixel(penX) + glyph->bitmap_left;
       const int top = baseline - glyph->bitmap_top;
       for (unsigned row = 0; row < bitmap.rows; ++row) {
         for (unsigned col = 0; col < bitmap.width; ++col) {
@@ -231,7 +248,7 @@ class Card {
 
   FT_Library library_;
   FT_Face face_ = nullptr;
-  std::vector<Canvas> canvas_;
+  std::optional<Canvas> canvas_;
   Style style_;
   double y_ = 0;
 };
@@ -258,7 +275,7 @@ int Run(const std::vector<std::string>& words) {
   const std::string& out = arguments.operands[1];
   tools::RequireExtension(out, {"png", "ppm"});
   tools::RefuseSameFile(cardName, out);
-  const std::vector<uint8_t> text = tools::ReadInput(cardName);
+  const std::vector<uint8_t> text = tools::ReadInput(cardName, kMaxCardBytes, "a card");
   std::istringstream in(std::string(text.begin(), text.end()));
   FT_Library library;
   if (FT_Init_FreeType(&library) != 0) throw tools::ToolError("cannot start the font renderer");

@@ -20,6 +20,19 @@ const OptionSpec* FindLetter(std::span<const OptionSpec> specs, char letter) {
 
 }  // namespace
 
+std::string Shown(std::string_view word) {
+  if (word.size() <= kShownWordBytes) return std::string(word);
+  size_t cut = kShownWordBytes;
+  // Never inside a UTF-8 sequence.
+  while (cut > 0 && (static_cast<unsigned char>(word[cut]) & 0xC0) == 0x80) --cut;
+  return std::string(word.substr(0, cut)) + "...";
+}
+
+void RefuseCommand(const std::string& word, const char* commands) {
+  if (word.starts_with("-")) throw UsageError("unknown option " + Shown(word));
+  throw UsageError("unknown command " + Shown(word) + " (" + commands + ")");
+}
+
 bool Arguments::Has(std::string_view name) const {
   for (const ParsedOption& option : options)
     if (option.name == name) return true;
@@ -56,7 +69,7 @@ Arguments ParseArguments(std::span<const std::string> words, std::span<const Opt
         attached = true;
       }
     }
-    if (!option) throw UsageError("unknown option " + word);
+    if (!option) throw UsageError("unknown option " + Shown(word));
     if (!option->takesValue && attached) {
       throw UsageError(std::string(option->name) + " takes no value");
     }
@@ -80,7 +93,7 @@ double ParseReal(const ParsedOption& option, double low) {
   if (end == text || *end != '\0' || !(value >= low)) {
     char bound[32];
     std::snprintf(bound, sizeof bound, "%g", low);
-    throw UsageError(std::string(option.name) + " " + option.value +
+    throw UsageError(std::string(option.name) + " " + Shown(option.value) +
                      ": expected a number of at least " + bound);
   }
   return value;
@@ -95,8 +108,8 @@ void ParseSize(const ParsedOption& option, int max, int& width, int& height) {
     width = ParseWhole(sides[0], 1, max);
     height = ParseWhole(sides[1], 1, max);
   } catch (const UsageError&) {
-    throw UsageError(std::string(option.name) + " " + text + ": expected WxH, each from 1 to " +
-                     std::to_string(max));
+    throw UsageError(std::string(option.name) + " " + Shown(text) +
+                     ": expected WxH, each from 1 to " + std::to_string(max));
   }
 }
 

@@ -41,6 +41,16 @@ struct Arguments {
   bool Has(std::string_view name) const;
 };
 
+// A word of the command line as a message quotes it: a word longer than
+// kShownWordBytes is cut there and ends in "...", so that one message stays
+// one line a user can read, whatever was pasted.
+inline constexpr size_t kShownWordBytes = 48;
+std::string Shown(std::string_view word);
+
+// UsageError for a first word that names no command: "unknown option -x",
+// or "unknown command x (commands)".
+[[noreturn]] void RefuseCommand(const std::string& word, const char* commands);
+
 Arguments ParseArguments(std::span<const std::string> words, std::span<const OptionSpec> specs);
 
 // UsageError "what" unless there are exactly count operands.
@@ -57,8 +67,8 @@ Integer ParseWhole(const ParsedOption& option, Integer low, Integer high,
   const char* end = text.data() + text.size();
   const auto [stop, error] = std::from_chars(text.data(), end, value);
   if (text.empty() || error != std::errc() || stop != end || value < low || value > high) {
-    throw UsageError(std::string(option.name) + " " + text + ": expected " + unit + " from " +
-                     std::to_string(low) + " to " + std::to_string(high));
+    throw UsageError(std::string(option.name) + " " + Shown(text) + ": expected " + unit +
+                     " from " + std::to_string(low) + " to " + std::to_string(high));
   }
   return value;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -13,12 +14,14 @@
 #ifdef _WIN32
 #include <io.h>
 #include <process.h>
+#include <windows.h>
 #define QH_GETPID _getpid
 #else
 #include <unistd.h>
 #define QH_GETPID getpid
 #endif
 
+#include "tools/common/arguments.h"
 #include "tools/common/tool_main.h"
 
 namespace tools {
@@ -40,47 +43,136 @@ void SetBinary(std::FILE* stream) {
 
 std::string ErrnoText(const std::string& name, int error) {
   if (error == ENOENT) return name + ": file not found";
+  if (error == EISDIR) return name + ": is a folder, not a file";
+  if (error == ENOTDIR) return name + ": a part of the path is a file, not a folder";
+  if (error == EACCES || error == EPERM) return name + ": permission denied";
   return name + ": " + std::strerror(error);
 }
 
+// The message for an output that could not be made beside its name, where
+// "file not found" would mislead.
+std::string OutputErrnoText(const std::string& name, int error) {
+  const fs::path folder = fs::path(name).parent_path();
+  const std::string shown = folder.empty() ? std::string(".") : folder.string();
+  std::error_code ignored;
+  if (error == ENOENT && fs::exists(folder, ignored)) error = ENOTDIR;  // Windows says ENOENT
+  if (error == ENOENT) return name + ": no folder " + shown;
+  if (error == EACCES) return name + ": permission denied (cannot write in " + shown + ")";
+  return ErrnoText(name, error);
+}
+
+// Every byte, with writes that a signal interrupted or cut short continued;
+// false with errno set otherwise.
 bool WriteAll(int descriptor, std::span<const uint8_t> bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
     const auto wrote =
         ::write(descriptor, bytes.data() + done,
                 static_cast<unsigned>(std::min<size_t>(bytes.size() - done, 1u << 30)));
-    if (wrote <= 0) return false;
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote < 0) return false;
+    if (wrote == 0) {
+      errno = ENOSPC;
+      return false;
+    }
     done += static_cast<size_t>(wrote);
   }
   return true;
 }
 
+// The file's bytes on the disk, not only in the system's cache, so that a
+// crash after the rename cannot leave an empty or partial file in place.
+bool FlushToDisk(int descriptor) {
+#ifdef _WIN32
+  return _commit(descriptor) == 0;
+#else
+  while (fsync(descriptor) != 0) {
+    if (errno == EINVAL) return true;  // a file system without the notion
+    if (errno != EINTR) return false;
+  }
+  return true;
+#endif
+}
+
+// Puts from in place as to unless to exists; false with errno set (EEXIST
+// when it does). A hard link is atomic; on file systems without them the
+// name is taken by an exclusive empty file first, then replaced.
+bool MoveWithoutReplacing(const std::string& from, const std::string& to) {
+#ifdef _WIN32
+  if (MoveFileExW(fs::path(from).c_str(), fs::path(to).c_str(), MOVEFILE_WRITE_THROUGH))
+    return true;
+  const DWORD failure = GetLastError();
+  errno = failure == ERROR_ALREADY_EXISTS || failure == ERROR_FILE_EXISTS ? EEXIST : EACCES;
+  return false;
+#else
+  if (link(from.c_str(), to.c_str()) == 0) {
+    unlink(from.c_str());  // at worst a second name of the whole file stays
+    return true;
+  }
+  if (errno != EPERM && errno != ENOTSUP && errno != EXDEV && errno != ENOSYS) return false;
+  const int claim = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+  if (claim < 0) return false;
+  ::close(claim);
+  return std::rename(from.c_str(), to.c_str()) == 0;
+#endif
+}
+
 }  // namespace
 
-std::vector<uint8_t> ReadInput(const std::string& name) {
-  const bool standard = IsStandardStream(name);
-  std::FILE* file = standard ? stdin : std::fopen(name.c_str(), "rb");
-  if (!file) throw ToolError(ErrnoText(name, errno));
-  if (standard) SetBinary(stdin);
-  std::vector<uint8_t> bytes;
+InputFile::InputFile(const std::string& name)
+    : name_(name), file_(IsStandardStream(name) ? stdin : std::fopen(name.c_str(), "rb")) {
+  if (!file_) {
+    const int error = errno;
+    std::error_code ignored;
+    throw ToolError(ErrnoText(name, fs::is_directory(name, ignored) ? EISDIR : error));
+  }
+  if (file_ == stdin) SetBinary(stdin);
+}
+
+InputFile::~InputFile() {
+  if (file_ != stdin) std::fclose(file_);
+}
+
+void InputFile::Read(std::vector<uint8_t>& bytes, size_t count) {
   uint8_t block[1 << 16];
-  for (size_t got; (got = std::fread(block, 1, sizeof block, file)) > 0;)
+  while (count > 0) {
+    const size_t got = std::fread(block, 1, std::min(count, sizeof block), file_);
     bytes.insert(bytes.end(), block, block + got);
-  const bool failed = std::ferror(file) != 0;
-  const int error = errno;
-  if (!standard) std::fclose(file);
-  if (failed) throw ToolError(ErrnoText(name, error));
+    count -= got;
+    if (got > 0) continue;
+    if (std::ferror(file_)) throw ToolError(ErrnoText(name_, errno));
+    return;
+  }
+}
+
+void InputFile::ReadAll(std::vector<uint8_t>& bytes, size_t limit, const char* what) {
+  if (bytes.size() <= limit) Read(bytes, limit + 1 - bytes.size());
+  if (bytes.size() > limit) {
+    throw ToolError(name_ + ": larger than " + std::to_string(limit) + " bytes, more than " + what +
+                    " holds");
+  }
+}
+
+std::vector<uint8_t> ReadInput(const std::string& name, size_t limit, const char* what) {
+  std::vector<uint8_t> bytes;
+  InputFile(name).ReadAll(bytes, limit, what);
   return bytes;
 }
 
-PendingOutput::PendingOutput(const std::string& name) : name_(name) {
+PendingOutput::PendingOutput(const std::string& name, Existing existing)
+    : name_(name), existing_(existing) {
+  std::error_code statusError;
+  const fs::file_status status = fs::status(name, statusError);
+  if (fs::is_directory(status)) throw ToolError(ErrnoText(name, EISDIR));
+  if (existing == Existing::Keep && fs::exists(status))
+    throw OutputExists(name + " exists already (not replaced)");
   for (int attempt = 0; attempt < 100; ++attempt) {
     temporary_ = name + ".tmp" + std::to_string(QH_GETPID()) + "-" + std::to_string(attempt);
-    descriptor_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_BINARY, 0666);
+    descriptor_ = removed_.Create(temporary_, O_WRONLY | O_BINARY);
     if (descriptor_ >= 0) return;
     if (errno != EEXIST) break;
   }
-  throw ToolError(ErrnoText(name, errno));
+  throw ToolError(OutputErrnoText(name, errno));
 }
 
 PendingOutput::~PendingOutput() {
@@ -88,28 +180,85 @@ PendingOutput::~PendingOutput() {
   if (!committed_) std::remove(temporary_.c_str());
 }
 
+void PendingOutput::Write(std::span<const uint8_t> bytes) {
+  if (!WriteAll(descriptor_, bytes)) throw ToolError(ErrnoText(name_, errno));
+}
+
 void PendingOutput::Commit() {
-  const bool closed = ::close(descriptor_) == 0;
-  const int error = errno;
+  bool written = FlushToDisk(descriptor_);
+  int error = errno;
+  if (::close(descriptor_) != 0 && written) {
+    written = false;
+    error = errno;
+  }
   descriptor_ = -1;
-  if (!closed) throw ToolError(ErrnoText(name_, error));
-  std::error_code renameError;
-  fs::rename(temporary_, name_, renameError);
-  if (renameError) throw ToolError(name_ + ": " + renameError.message());
+  if (!written) throw ToolError(ErrnoText(name_, error));
+  Place();
   committed_ = true;
 }
 
-void WriteOutput(const std::string& name, std::span<const uint8_t> bytes) {
+void PendingOutput::Place() {
+  if (existing_ == Existing::Keep) {
+    if (MoveWithoutReplacing(temporary_, name_)) return;
+    if (errno == EEXIST) throw OutputExists(name_ + " exists already (not replaced)");
+    throw ToolError(ErrnoText(name_, errno));
+  }
+  std::error_code renameError;
+  fs::rename(temporary_, name_, renameError);
+  if (renameError) throw ToolError(ErrnoText(name_, renameError.default_error_condition().value()));
+}
+
+void WriteOutput(const std::string& name, std::span<const uint8_t> bytes, Existing existing) {
   if (IsStandardStream(name)) {
     std::fflush(stdout);
     SetBinary(stdout);
-    if (!WriteAll(1, bytes))
-      throw ToolError(std::string("standard output: ") + std::strerror(errno));
+    if (!WriteAll(1, bytes)) throw ToolError(StandardOutputText(errno));
     return;
   }
-  PendingOutput output(name);
-  if (!WriteAll(output.Descriptor(), bytes)) throw ToolError(ErrnoText(name, errno));
+  PendingOutput output(name, existing);
+  output.Write(bytes);
   output.Commit();
+}
+
+std::string StandardOutputText(int error) {
+  if (error == EBADF) return "standard output: closed";
+  return std::string("standard output: ") + std::strerror(error);
+}
+
+void Print(const char* format, ...) {
+  std::va_list arguments;
+  va_start(arguments, format);
+  const int printed = std::vfprintf(stdout, format, arguments);
+  const int error = errno;
+  va_end(arguments);
+  if (printed < 0) throw ToolError(StandardOutputText(error));
+}
+
+void ReserveStandardStreams() {
+#ifndef _WIN32
+  // Open the opposite way, so that every read of a closed input and every
+  // write to a closed output fails (EBADF) instead of reaching /dev/null.
+  const int modes[] = {O_WRONLY, O_RDONLY, O_RDONLY};
+  for (int descriptor = 0; descriptor < 3; ++descriptor) {
+    if (fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) continue;
+    const int opened = ::open("/dev/null", modes[descriptor]);
+    if (opened >= 0 && opened != descriptor) {
+      dup2(opened, descriptor);
+      ::close(opened);
+    }
+  }
+#endif
+}
+
+void FinishStandardOutput() {
+  // A write that failed on the way (full disk, /dev/full, closed) leaves the
+  // error mark; the final flush most often fails the same way and says why.
+  errno = 0;
+  const bool flushed = std::fflush(stdout) == 0;
+  const int error = errno;
+  if (flushed && !std::ferror(stdout)) return;
+  throw ToolError(error != 0 ? StandardOutputText(error)
+                             : std::string("standard output: the text could not be written"));
 }
 
 void RefuseSameFile(const std::string& input, const std::string& output) {
@@ -140,7 +289,7 @@ void RequireExtension(const std::string& name, std::initializer_list<const char*
   }
   throw UsageError(
       name + ": " +
-      (extension.empty() ? std::string("no extension") : "unknown extension ." + extension) +
+      (extension.empty() ? std::string("no extension") : "unknown extension ." + Shown(extension)) +
       " (use " + list + ")");
 }
 

@@ -88,18 +88,34 @@ std::string OutputFormat(const std::string& name) {
   return IsStandardStream(name) ? "png" : Extension(name);
 }
 
+bool IsPng(std::span<const uint8_t> bytes) {
+  return bytes.size() >= 8 && std::equal(kPngSignature, kPngSignature + 8, bytes.begin());
+}
+
+bool IsNetpbm(std::span<const uint8_t> bytes) {
+  return bytes.size() >= 2 && bytes[0] == 'P' && (bytes[1] == '5' || bytes[1] == '6');
+}
+
+constexpr const char* kNoPicture = "not a PNG, binary PPM (P6) or binary PGM (P5) file";
+
 }  // namespace
 
 Picture DecodePicture(std::span<const uint8_t> bytes) {
-  if (bytes.size() >= 8 && std::equal(kPngSignature, kPngSignature + 8, bytes.begin()))
-    return DecodePng(bytes);
-  if (bytes.size() >= 2 && bytes[0] == 'P' && (bytes[1] == '5' || bytes[1] == '6'))
-    return DecodeNetpbm(bytes);
-  throw ToolError("not a PNG, binary PPM (P6) or binary PGM (P5) file");
+  if (IsPng(bytes)) return DecodePng(bytes);
+  if (IsNetpbm(bytes)) return DecodeNetpbm(bytes);
+  throw ToolError(kNoPicture);
 }
 
 Picture ReadPicture(const std::string& name) {
-  const std::vector<uint8_t> bytes = ReadInput(name);
+  // The largest picture taken, 16-bit samples with alpha, with room for a
+  // PNG's framing of data it could not compress.
+  constexpr size_t kMaxPictureBytes = kMaxPicturePixels * 8 + (size_t{1} << 24);
+  // The signature first: what is no picture is not read further.
+  InputFile input(name);
+  std::vector<uint8_t> bytes;
+  input.Read(bytes, sizeof kPngSignature);
+  if (!IsPng(bytes) && !IsNetpbm(bytes)) throw ToolError(name + ": " + kNoPicture);
+  input.ReadAll(bytes, kMaxPictureBytes, "a picture");
   try {
     return DecodePicture(bytes);
   } catch (const ToolError& error) {

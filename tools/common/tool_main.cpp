@@ -2,7 +2,11 @@
 
 #include <csignal>
 #include <cstdio>
+#include <exception>
 #include <new>
+
+#include "tools/common/files.h"
+#include "tools/common/interruption.h"
 
 namespace tools {
 namespace {
@@ -19,26 +23,27 @@ void Note(const std::string& message) {
   std::fprintf(stderr, "%s: %s\n", runningTool, message.c_str());
 }
 
-int RunTool(const ToolInfo& tool, int argc, char** argv, ToolBody body) {
-  runningTool = tool.name;
+namespace {
+
+int RunBody(const ToolInfo& tool, int argc, char** argv, ToolBody body) {
 #ifdef SIGXFSZ
   // A write over the file size limit then fails with an error the tool
   // reports (and cleans up after) instead of killing it mid-file.
   std::signal(SIGXFSZ, SIG_IGN);
 #endif
   const std::vector<std::string> words(argv + 1, argv + argc);
-  for (const std::string& word : words) {
-    if (word == "--") break;
-    if (word == "-h" || word == "--help") {
-      std::fputs(tool.help, stdout);
-      return kExitSuccess;
-    }
-    if (word == "--version") {
-      std::printf("%s %s\n", tool.name, QUILLHAVEN_VERSION);
-      return kExitSuccess;
-    }
-  }
   try {
+    for (const std::string& word : words) {
+      if (word == "--") break;
+      if (word == "-h" || word == "--help") {
+        Print("%s", tool.help);
+        return kExitSuccess;
+      }
+      if (word == "--version") {
+        Print("%s %s\n", tool.name, QUILLHAVEN_VERSION);
+        return kExitSuccess;
+      }
+    }
     return body(words);
   } catch (const UsageError& error) {
     std::fprintf(stderr, "%s: %s\n%s\n", tool.name, error.what(), HintLine(tool.name).c_str());
@@ -47,8 +52,27 @@ int RunTool(const ToolInfo& tool, int argc, char** argv, ToolBody body) {
     Note(error.what());
   } catch (const std::bad_alloc&) {
     Note("out of memory");
+  } catch (const std::exception& error) {
+    Note(std::string("unexpected failure: ") + error.what());
   }
   return kExitFailure;
+}
+
+}  // namespace
+
+int RunTool(const ToolInfo& tool, int argc, char** argv, ToolBody body) {
+  runningTool = tool.name;
+  ReserveStandardStreams();
+  StopCleanlyOnSignals(tool.name);
+  const int status = RunBody(tool, argc, argv, body);
+  if (status != kExitSuccess) return status;
+  try {
+    FinishStandardOutput();
+  } catch (const ToolError& error) {
+    Note(error.what());
+    return kExitFailure;
+  }
+  return status;
 }
 
 }  // namespace tools

@@ -39,9 +39,13 @@ using ToolBody = int (*)(const std::vector<std::string>& words);
 
 // Runs body with the words after the program name. Before it, -h or --help
 // anywhere before a "--" prints the help (status 0) and --version prints
-// "NAME VERSION" (status 0). Around it: UsageError prints "NAME: message"
-// and the hint line (status 2); ToolError "NAME: message" (status 1); a
-// failed allocation "NAME: out of memory" (status 1).
+// "NAME VERSION" (status 0); a signal that stops the tool from then on
+// removes its unfinished outputs (tools/common/interruption.h). Around it:
+// UsageError prints "NAME: message" and the hint line (status 2); ToolError
+// "NAME: message" (status 1); a failed allocation "NAME: out of memory"
+// (status 1); any other exception "NAME: unexpected failure: what" (status
+// 1). After it, text on standard output that could not be written turns
+// success into "NAME: standard output: why" (status 1).
 int RunTool(const ToolInfo& tool, int argc, char** argv, ToolBody body);
 
 // "Try 'NAME --help' for more information."

@@ -33,7 +33,7 @@ void ParseBits(const ParsedOption& option, int (&bits)[3]) {
     parts.push_back(option.value.substr(start, comma - start));
   parts.push_back(option.value.substr(start));
   if (parts.size() != 1 && parts.size() != 3)
-    throw UsageError("--bits " + option.value + ": expected Y or Y,U,V");
+    throw UsageError("--bits " + Shown(option.value) + ": expected Y or Y,U,V");
   for (size_t c = 0; c < parts.size(); ++c)
     bits[c] = ParseWhole(ParsedOption{option.name, parts[c]}, 1, kHwlMaxValueBits);
   if (parts.size() == 1) bits[1] = bits[2] = bits[0];

@@ -1,7 +1,10 @@
 // hwl: encode pictures to HWL, decode HWL to pictures, show HWL headers.
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,9 +49,11 @@ const char* const kHelp =
 
 // [SECTION] header check
 
-// The header of a file's bytes, checked as a decoder would, and for the
-// magic and depth that a decoder skips over.
-HwlHeader CheckedHeader(const std::string& name, const std::vector<uint8_t>& bytes) {
+// The header from the first bytes of input, checked as a decoder would, and
+// for the magic and depth that a decoder skips over; bytes receives them.
+HwlHeader ReadCheckedHeader(const std::string& name, InputFile& input,
+                            std::vector<uint8_t>& bytes) {
+  input.Read(bytes, kHwlHeaderSize);
   if (bytes.size() < kHwlHeaderSize) throw ToolError(name + ": file ends inside the header");
   uint8_t first[kHwlHeaderSize];
   std::memcpy(first, bytes.data(), sizeof first);
@@ -63,6 +68,15 @@ HwlHeader CheckedHeader(const std::string& name, const std::vector<uint8_t>& byt
   return header;
 }
 
+// At least as many bytes as the header's tables and streams take, from the
+// counts alone: a code takes at most a byte, a value at most a byte. Bytes
+// after them are never read.
+uint64_t MostBodyBytes(const HwlHeader& header) {
+  uint64_t bytes = uint64_t{3} * kHwlTableEntries * sizeof(double);
+  for (int c = 0; c < 3; ++c) bytes += uint64_t{header.CodeCount[c]} + header.ValueCount[c];
+  return bytes;
+}
+
 // [SECTION] decode
 
 int DecodeCommand(std::span<const std::string> words) {
@@ -75,8 +89,10 @@ int DecodeCommand(std::span<const std::string> words) {
   if (!raw) CheckPictureOutput(out, false);
   RefuseSameFile(in, out);
 
-  std::vector<uint8_t> bytes = ReadInput(in);
-  HwlHeader header = CheckedHeader(in, bytes);
+  InputFile input(in);
+  std::vector<uint8_t> bytes;
+  HwlHeader header = ReadCheckedHeader(in, input, bytes);
+  input.Read(bytes, static_cast<size_t>(std::min<uint64_t>(MostBodyBytes(header), SIZE_MAX)));
   HwlMemoryStream stream(std::move(bytes));
   std::unique_ptr<uint8_t[]> pixels;
   const HwlStatus status = LoadHwlImageFromStream(pixels, header, stream, true);
@@ -108,31 +124,43 @@ int DecodeCommand(std::span<const std::string> words) {
 // [SECTION] info
 
 void PrintHeader(const HwlHeader& h) {
-  std::printf("Magic      %c%c%c\n", h.Magic[0], h.Magic[1], h.Magic[2]);
-  std::printf("Width      %u\nHeight     %u\n", unsigned{h.Width}, unsigned{h.Height});
-  std::printf("Depth      %u\nLevels     %u\n", unsigned{h.Depth}, unsigned{h.Levels});
-  std::printf("CodeCount  %u %u %u\n", h.CodeCount[0], h.CodeCount[1], h.CodeCount[2]);
-  std::printf("ValueCount %u %u %u\n", h.ValueCount[0], h.ValueCount[1], h.ValueCount[2]);
-  std::printf("ValueBits  %u %u %u\n", unsigned{h.ValueBits[0]}, unsigned{h.ValueBits[1]},
-              unsigned{h.ValueBits[2]});
+  Print("Magic      %c%c%c\n", h.Magic[0], h.Magic[1], h.Magic[2]);
+  Print("Width      %u\nHeight     %u\n", unsigned{h.Width}, unsigned{h.Height});
+  Print("Depth      %u\nLevels     %u\n", unsigned{h.Depth}, unsigned{h.Levels});
+  Print("CodeCount  %u %u %u\n", h.CodeCount[0], h.CodeCount[1], h.CodeCount[2]);
+  Print("ValueCount %u %u %u\n", h.ValueCount[0], h.ValueCount[1], h.ValueCount[2]);
+  Print("ValueBits  %u %u %u\n", unsigned{h.ValueBits[0]}, unsigned{h.ValueBits[1]},
+        unsigned{h.ValueBits[2]});
 }
 
-// Every file is tried; the status is 1 when any of them failed.
+// The checked header of a file, or nothing once the reason is said.
+std::optional<HwlHeader> HeaderOf(const std::string& name) {
+  try {
+    InputFile input(name);
+    std::vector<uint8_t> bytes;
+    return ReadCheckedHeader(name, input, bytes);
+  } catch (const ToolError& error) {
+    std::fflush(stdout);
+    Note(error.what());
+    return std::nullopt;
+  }
+}
+
+// Every file is tried; the status is 1 when any of them failed. A failed
+// standard output stops at once.
 int InfoCommand(std::span<const std::string> words) {
   const Arguments arguments = ParseArguments(words, {});
   if (arguments.operands.empty()) throw UsageError("info takes one or more IN.hwl");
   const bool several = arguments.operands.size() > 1;
   int status = kExitSuccess;
   for (const std::string& name : arguments.operands) {
-    try {
-      const HwlHeader header = CheckedHeader(name, ReadInput(name));
-      if (several) std::printf("%s:\n", name.c_str());
-      PrintHeader(header);
-    } catch (const ToolError& error) {
-      std::fflush(stdout);
-      Note(error.what());
+    const std::optional<HwlHeader> header = HeaderOf(name);
+    if (!header) {
       status = kExitFailure;
+      continue;
     }
+    if (several) Print("%s:\n", name.c_str());
+    PrintHeader(*header);
   }
   return status;
 }
@@ -144,8 +172,7 @@ int Run(const std::vector<std::string>& words) {
   if (command == "encode") return EncodeCommand(rest);
   if (command == "decode") return DecodeCommand(rest);
   if (command == "info") return InfoCommand(rest);
-  if (command.starts_with("-")) throw UsageError("unknown option " + command);
-  throw UsageError("unknown command " + command + " (encode, decode or info)");
+  RefuseCommand(command, "encode, decode or info");
 }
 
 }  // namespace

@@ -23,6 +23,9 @@ namespace {
 
 constexpr int kRate = 44100;
 constexpr int kFps = 60;
+// Ten minutes at the highest MP3 bit rate is 24 MB: a bound well above any
+// soundtrack, far below a machine's memory.
+constexpr size_t kMaxMusicBytes = size_t{64} << 20;
 
 // Indexed by SegmentScene.
 constexpr const char* kSceneNames[] = {"opening",   "tube",    "stream", "mosaic", "flyover",
@@ -54,6 +57,25 @@ struct Counts {
   float peak5 = 0, peak21 = 0;
 };
 
+// What a file that is no MP3 is instead, where its first bytes tell.
+std::string NotMp3Text(const std::vector<uint8_t>& bytes) {
+  static constexpr struct {
+    const char* magic;
+    size_t at;
+    const char* kind;
+  } kKinds[] = {{"WAVE", 8, "a WAV file"},
+                {"OggS", 0, "an Ogg file"},
+                {"fLaC", 0, "a FLAC file"},
+                {"ftyp", 4, "an MP4 file"}};
+  for (const auto& kind : kKinds) {
+    const size_t length = std::strlen(kind.magic);
+    if (bytes.size() >= kind.at + length &&
+        std::memcmp(bytes.data() + kind.at, kind.magic, length) == 0)
+      return std::string(kind.kind) + ", not MP3 (soundcheck reads MP3 only)";
+  }
+  return tools::Mp3StatusText(Mp3Status::NotMp3);
+}
+
 const char* const kHelp =
     "usage: soundcheck [--require] MUSIC.mp3\n"
     "\n"
@@ -76,10 +98,13 @@ int Run(const std::vector<std::string>& words) {
   const bool require = arguments.Has("--require");
   const char* path = arguments.operands[0].c_str();
   DecodedAudio audio;
-  const Mp3Status status = DecodeMp3Bytes(tools::ReadInput(path), kRate, audio);
+  const std::vector<uint8_t> bytes = tools::ReadInput(path, kMaxMusicBytes, "a soundtrack");
+  const Mp3Status status = DecodeMp3Bytes(bytes, kRate, audio);
+  if (status == Mp3Status::NotMp3)
+    throw tools::ToolError(std::string(path) + ": " + NotMp3Text(bytes));
   if (status != Mp3Status::Ok)
     throw tools::ToolError(std::string(path) + ": " + tools::Mp3StatusText(status));
-  std::printf("%s: %.3f s\n", path, static_cast<double>(audio.frames) / kRate);
+  tools::Print("%s: %.3f s\n", path, static_cast<double>(audio.frames) / kRate);
   if (audio.frames * 1000 < int64_t{kShowEndMs} * kRate) {
     char note[96];
     std::snprintf(note, sizeof note,
@@ -113,8 +138,8 @@ int Run(const std::vector<std::string>& words) {
   }
 
   bool ok = true;
-  std::printf("%-6s %-6s %-10s %6s %6s %6s %9s %6s %6s %6s\n", "start", "end", "scene", "frames",
-              "beats", "jumps", "scrambles", "quiet", "peak5", "peak21");
+  tools::Print("%-6s %-6s %-10s %6s %6s %6s %9s %6s %6s %6s\n", "start", "end", "scene", "frames",
+               "beats", "jumps", "scrambles", "quiet", "peak5", "peak21");
   for (size_t s = 0; s < std::size(kShowSegments); ++s) {
     const ShowSegment& segment = kShowSegments[s];
     const char* scene = SceneName(segment);
@@ -130,9 +155,9 @@ int Run(const std::vector<std::string>& words) {
     if (std::strcmp(scene, "plasma") == 0 && c.scrambles == 0) missing += " no-scrambles";
     if (std::strcmp(scene, "greetings") == 0 && c.quiet == 0) missing += " no-quiet";
     if (!missing.empty()) ok = false;
-    std::printf("%-6d %-6d %-10s %6d %6d %6d %9d %6d %6.2f %6.2f%s\n", segment.start, end, scene,
-                c.frames, c.beats, c.jumps, c.scrambles, c.quiet, c.peak5, c.peak21,
-                missing.c_str());
+    tools::Print("%-6d %-6d %-10s %6d %6d %6d %9d %6d %6.2f %6.2f%s\n", segment.start, end, scene,
+                 c.frames, c.beats, c.jumps, c.scrambles, c.quiet, c.peak5, c.peak21,
+                 missing.c_str());
   }
   if (require && !ok) throw tools::ToolError("the music does not drive every section");
   return tools::kExitSuccess;

@@ -1,5 +1,6 @@
 #include "tools/synth/score.h"
 
+#include <cstdio>
 #include <set>
 #include <sstream>
 
@@ -10,6 +11,10 @@ namespace {
 constexpr double kMaxLengthMs = 600000;
 // Far beyond any track; keeps the step numbers of a pattern inside int.
 constexpr double kMaxBeat = 100000;
+// Beats per minute: with the beat range and the offset bounded too, every
+// note's time in samples is a finite whole number.
+constexpr double kMinTempo = 1;
+constexpr double kMaxTempo = 1000;
 
 bool ValidBeats(double first, double last) {
   return last > first && first >= -kMaxBeat && last <= kMaxBeat;
@@ -33,10 +38,21 @@ bool ReadScore(const std::string& text, Score& score, std::string& error) {
     std::string keyword;
     if (!(words >> keyword)) continue;
     bool ok = true;
+    // A number that reads but lies outside [low, high], said as such.
+    const auto outside = [&](double value, double low, double high, const char* unit) {
+      if (value >= low && value <= high) return false;
+      char text[160];
+      std::snprintf(text, sizeof text, "line %d: %s %g is outside %g to %g %s", number,
+                    keyword.c_str(), value, low, high, unit);
+      error = text;
+      return true;
+    };
     if (keyword == "tempo") {
-      ok = static_cast<bool>(words >> score.tempo) && score.tempo > 0;
+      ok = static_cast<bool>(words >> score.tempo);
+      if (ok && outside(score.tempo, kMinTempo, kMaxTempo, "beats per minute")) return false;
     } else if (keyword == "offset") {
-      ok = static_cast<bool>(words >> score.offsetMs) && score.offsetMs >= 0;
+      ok = static_cast<bool>(words >> score.offsetMs);
+      if (ok && outside(score.offsetMs, 0, kMaxLengthMs, "ms")) return false;
     } else if (keyword == "length") {
       ok = static_cast<bool>(words >> score.lengthMs) && score.lengthMs > 0;
       if (ok && score.lengthMs > kMaxLengthMs) {

@@ -2,9 +2,9 @@
 // instrument plays which sixteenth-note pattern over which beats, and which
 // chords the pitched instruments follow.
 //
-//   tempo 142              beats per minute
-//   offset 88              milliseconds of silence before beat 0
-//   length 158000          milliseconds of the rendered track
+//   tempo 142              beats per minute, 1 to 1000
+//   offset 88              milliseconds of silence before beat 0, at most 600000
+//   length 158000          milliseconds of the rendered track, at most 600000
 //   seed 7                 seed of the noise generator
 //   chords 16 48 Am F C G  from beat 16 up to beat 48, one chord a bar, cycled
 //   kick 16 48 x...x...x...x... 1.0 1.2

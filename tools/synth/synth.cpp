@@ -25,6 +25,12 @@ namespace {
 constexpr int kRate = 44100;
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kBinHz = 44100.0 / 1024.0;
+// The work a score may ask for: notes of some 100 minutes in all, which
+// render in well under a minute. The soundtrack's score asks for 27 million
+// frames (10 minutes of notes), a ten-minute track as dense 104 million.
+constexpr uint64_t kMaxNoteFrames = uint64_t{1} << 28;
+// The largest score text read.
+constexpr size_t kMaxScoreBytes = size_t{1} << 20;
 
 struct Stereo {
   std::vector<float> left, right;
@@ -118,17 +124,50 @@ class Renderer {
     return std::move(mix_);
   }
 
+  // The sample frames Render will compute, counted before it starts: every
+  // hit of every line for its whole note, chord or not, in the track or not.
+  uint64_t NoteFrames() const {
+    uint64_t frames = 0;
+    for (const PatternLine& line : score_.patterns) {
+      const auto [first, last] = Steps(line);
+      uint64_t hits = 0;
+      for (int k = 0; k < 16; ++k)
+        if (line.steps[static_cast<size_t>(k)] != '.')
+          hits += static_cast<uint64_t>(CeilDiv16(last - k) - CeilDiv16(first - k));
+      frames += hits * Frame(NoteSeconds(line.instrument));
+    }
+    return frames;
+  }
+
  private:
+  // The sixteenths a line plays, first to last - 1.
+  static std::pair<int, int> Steps(const PatternLine& line) {
+    return {static_cast<int>(std::ceil(line.firstBeat * 4)),
+            static_cast<int>(std::ceil(line.lastBeat * 4))};
+  }
+
+  static int CeilDiv16(int n) { return n >= 0 ? (n + 15) / 16 : -(-n / 16); }
+
   template <typename Play>
   void ForHits(const PatternLine& line, Play play) {
-    const int first = static_cast<int>(std::ceil(line.firstBeat * 4));
-    const int last = static_cast<int>(std::ceil(line.lastBeat * 4));
+    const auto [first, last] = Steps(line);
     for (int step = first; step < last; ++step) {
       const char c = line.steps[static_cast<size_t>(((step % 16) + 16) % 16)];
       if (c == '.') continue;
       const double velocity = c == 'X' ? 1.25 : c == 'o' ? 0.6 : 1.0;
       play(Hit{score_.offsetMs / 1000.0 + step * beatSeconds_ / 4, velocity, step});
     }
+  }
+
+  // How long one note of the instrument sounds; every hit is rendered for
+  // this long, inside the track or not.
+  double NoteSeconds(const std::string& instrument) const {
+    if (instrument == "kick") return 0.32;
+    if (instrument == "clap") return 0.2;
+    if (instrument == "hat") return 0.09;
+    if (instrument == "bass") return beatSeconds_ * 0.48;
+    if (instrument == "pad") return beatSeconds_ * 4 + 0.4;
+    return 0.22;  // arp
   }
 
   size_t Frame(double seconds) const { return static_cast<size_t>(std::llround(seconds * kRate)); }
@@ -149,7 +188,7 @@ class Renderer {
   // clips it towards a square, whose fundamental is stronger.
   void Kick(const Hit& hit, const PatternLine& line) {
     const double body = 5 * kBinHz;
-    const size_t start = Frame(hit.seconds), length = Frame(0.32);
+    const size_t start = Frame(hit.seconds), length = Frame(NoteSeconds("kick"));
     double phase = 0;
     for (size_t i = 0; i < length; ++i) {
       const double t = static_cast<double>(i) / kRate;
@@ -168,7 +207,7 @@ class Renderer {
 
   // A ping on bin 21 with a short noise burst: the beat the overlays follow.
   void Clap(const Hit& hit, const PatternLine& line) {
-    const size_t start = Frame(hit.seconds), length = Frame(0.2);
+    const size_t start = Frame(hit.seconds), length = Frame(NoteSeconds("clap"));
     BandPass tone(1600, 1.2);
     for (size_t i = 0; i < length; ++i) {
       const double t = static_cast<double>(i) / kRate;
@@ -181,7 +220,7 @@ class Renderer {
 
   // Hats: noise through a narrow band around 8.78 kHz plus its ring.
   void Hat(const Hit& hit, const PatternLine& line) {
-    const size_t start = Frame(hit.seconds), length = Frame(0.09);
+    const size_t start = Frame(hit.seconds), length = Frame(NoteSeconds("hat"));
     BandPass band(8780, 6);
     const double pan = (hit.step % 2) ? 0.75 : 1.0;
     for (size_t i = 0; i < length; ++i) {
@@ -198,7 +237,7 @@ class Renderer {
     const auto& chord = ChordAt(hit.seconds);
     if (chord.empty()) return;
     const double hz = NoteHz(chord[0] - 24 - (chord[0] >= 67 ? 12 : 0));
-    const size_t start = Frame(hit.seconds), length = Frame(beatSeconds_ * 0.48);
+    const size_t start = Frame(hit.seconds), length = Frame(NoteSeconds("bass"));
     for (size_t i = 0; i < length; ++i) {
       const double t = static_cast<double>(i) / kRate;
       const double envelope = std::min(1.0, t / 0.004) * std::exp(-t / 0.35) *
@@ -216,7 +255,7 @@ class Renderer {
     const auto& chord = ChordAt(hit.seconds);
     if (chord.empty()) return;
     const double seconds = beatSeconds_ * 4;
-    const size_t start = Frame(hit.seconds), length = Frame(seconds + 0.4);
+    const size_t start = Frame(hit.seconds), length = Frame(NoteSeconds("pad"));
     for (size_t i = 0; i < length; ++i) {
       const double t = static_cast<double>(i) / kRate;
       const double envelope = std::min(1.0, t / 0.35) *
@@ -241,7 +280,7 @@ class Renderer {
     const int index = hit.step % 6;
     const int note = chord[static_cast<size_t>(index % 3)] + (index >= 3 ? 12 : 0);
     const double hz = NoteHz(note);
-    const size_t start = Frame(hit.seconds), length = Frame(0.22);
+    const size_t start = Frame(hit.seconds), length = Frame(NoteSeconds("arp"));
     const double pan = 0.5 + 0.4 * std::sin(hit.step * 0.7);
     for (size_t i = 0; i < length; ++i) {
       const double t = static_cast<double>(i) / kRate;
@@ -305,7 +344,9 @@ const char* const kHelp =
     "Renders a score (format at the top of tools/synth/score.h) to a 44.1 kHz\n"
     "16-bit stereo WAV file, at most ten minutes long. '-' as SCORE reads standard\n"
     "input, as OUT writes the WAV to standard output. An existing OUT is replaced\n"
-    "only once the new file is complete; it may not be SCORE.\n"
+    "only once the new file is complete; it may not be SCORE. A score whose notes\n"
+    "would take more than 2^28 sample frames to render (some 100 minutes of\n"
+    "notes in all) is refused before any is.\n"
     "\n"
     "  -h, --help  this text\n"
     "  --version   the version\n"
@@ -320,12 +361,18 @@ int Run(const std::vector<std::string>& words) {
   const std::string& out = arguments.operands[1];
   tools::RequireExtension(out, {"wav"});
   tools::RefuseSameFile(in, out);
-  const std::vector<uint8_t> text = tools::ReadInput(in);
+  const std::vector<uint8_t> text = tools::ReadInput(in, kMaxScoreBytes, "a score");
   Score score;
   std::string error;
   if (!ReadScore(std::string(text.begin(), text.end()), score, error))
     throw tools::ToolError(in + ": " + error);
-  tools::WriteOutput(out, EncodeWav(Renderer(score).Render()));
+  Renderer renderer(score);
+  if (const uint64_t frames = renderer.NoteFrames(); frames > kMaxNoteFrames) {
+    throw tools::ToolError(in + ": its notes take " + std::to_string(frames) +
+                           " sample frames to render, more than " + std::to_string(kMaxNoteFrames) +
+                           " (a tempo or a beat range far beyond the track?)");
+  }
+  tools::WriteOutput(out, EncodeWav(renderer.Render()));
   return tools::kExitSuccess;
 }
 

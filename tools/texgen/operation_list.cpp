@@ -1,6 +1,7 @@
 #include "tools/texgen/operation_list.h"
 
 #include "texgen/operations.h"
+#include "tools/common/arguments.h"
 #include "tools/common/tool_main.h"
 
 using namespace texgen;
@@ -13,7 +14,8 @@ const char* KindText(ArgKind kind) {
     case ArgKind::Layer:
       return "layer 0..5 (otherwise the operation is skipped)";
     case ArgKind::Int:
-      return "whole number, -2147483648..2147483647";
+      return "whole number a single holds exactly: any in -16777216..16777216, beyond "
+             "that only some (16777218, not 16777217), -2147483648..2147483520";
     case ArgKind::Real:
       return "real number (single precision)";
     case ArgKind::Flag:
@@ -48,6 +50,8 @@ std::string DescribeOperations() {
 
 std::string DescribeOperation(const std::string& name) {
   const OperationDescriptor* d = findOperation(name);
-  if (!d) throw tools::UsageError("no operation named " + name + " (texgen ops lists them)");
+  if (!d)
+    throw tools::UsageError("no operation named " + tools::Shown(name) +
+                            " (texgen ops lists them)");
   return Describe(*d);
 }

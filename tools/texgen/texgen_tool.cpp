@@ -49,9 +49,14 @@ const char* const kHelp =
     "2 the command line was not understood.\n";
 
 constexpr int kDefaultSize = 256;
+// Five programs of 100 lines leave room for comments far beyond any text
+// written by hand.
+constexpr size_t kMaxTextBytes = size_t{16} << 20;
 
 ProgramSet ReadPrograms(const std::string& name) {
-  const std::vector<uint8_t> bytes = ReadInput(name);
+  // Bytes after the file's 22020 are never looked at.
+  std::vector<uint8_t> bytes;
+  InputFile(name).Read(bytes, ProgramFileBytes);
   if (bytes.size() < ProgramFileBytes)
     throw ToolError(name + ": " + fileResultText(FileResult::ShortFile));
   ProgramSet programs;
@@ -109,7 +114,7 @@ int ListCommand(std::span<const std::string> words) {
     program = ParseWhole(option, 0, ProgramCount - 1);
   const std::string listing = listPrograms(ReadPrograms(arguments.operands[0]));
   const std::string text = program >= 0 ? ProgramLines(listing, program) : listing;
-  std::fwrite(text.data(), 1, text.size(), stdout);
+  Print("%s", text.c_str());
   return kExitSuccess;
 }
 
@@ -119,7 +124,7 @@ int CompileCommand(std::span<const std::string> words) {
   const std::string& in = arguments.operands[0];
   const std::string& out = arguments.operands[1];
   RefuseSameFile(in, out);
-  const std::vector<uint8_t> text = ReadInput(in);
+  const std::vector<uint8_t> text = ReadInput(in, kMaxTextBytes, "a program text");
   auto programs = std::make_unique<ProgramSet>();
   std::string error;
   if (!compilePrograms(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()),
@@ -137,7 +142,7 @@ int OpsCommand(std::span<const std::string> words) {
   if (arguments.operands.size() > 1) throw UsageError("ops takes at most one NAME");
   const std::string text =
       arguments.operands.empty() ? DescribeOperations() : DescribeOperation(arguments.operands[0]);
-  std::fwrite(text.data(), 1, text.size(), stdout);
+  Print("%s", text.c_str());
   return kExitSuccess;
 }
 
@@ -149,8 +154,7 @@ int Run(const std::vector<std::string>& words) {
   if (command == "list") return ListCommand(rest);
   if (command == "compile") return CompileCommand(rest);
   if (command == "ops") return OpsCommand(rest);
-  if (command.starts_with("-")) throw UsageError("unknown option " + command);
-  throw UsageError("unknown command " + command + " (render, list, compile or ops)");
+  RefuseCommand(command, "render, list, compile or ops");
 }
 
 }  // namespace

@@ -117,6 +117,69 @@ INSTANTIATE_TEST_SUITE_P(
                     Invocation{"soundcheck missing.mp3", 1, "missing.mp3: file not found"},
                     Invocation{"soundcheck notes.txt", 1, "notes.txt: not an MP3 file"}));
 
+// Faults around the command: standard output full or closed, inputs that
+// never end or are no file, outputs with no place to go, work without end.
+INSTANTIATE_TEST_SUITE_P(
+    Faults, Refused,
+    testing::Values(
+        Invocation{"texgen ops >/dev/full", 1, "texgen: standard output: No space left on device"},
+        Invocation{"texgen ops >&-", 1, "texgen: standard output: closed"},
+        Invocation{"texgen ops --help >/dev/full", 1, "texgen: standard output: No space left"},
+        Invocation{"texgen list p.tex >/dev/full", 1, "texgen: standard output: No space left"},
+        Invocation{"texgen list p.tex >&-", 1, "texgen: standard output: closed"},
+        Invocation{"hwl info c64.hwl >/dev/full", 1, "hwl: standard output: No space left"},
+        Invocation{"hwl info c64.hwl >&-", 1, "hwl: standard output: closed"},
+        Invocation{"hwl info /dev/zero", 1, "hwl: /dev/zero: not an HWL file"},
+        Invocation{"hwl decode /dev/zero o.png", 1, "hwl: /dev/zero: not an HWL file"},
+        Invocation{"hwl info .", 1, "hwl: .: is a folder, not a file"},
+        Invocation{"hwl encode . o.hwl", 1, "hwl: .: is a folder, not a file"},
+        Invocation{"hwl encode c64.ppm no/o.hwl", 1, "hwl: no/o.hwl: no folder no"},
+        Invocation{"hwl encode c64.ppm c64.ppm/o.hwl", 1,
+                   "hwl: c64.ppm/o.hwl: a part of the path is a file, not a folder"},
+        Invocation{"mkdir -p d.hwl && hwl encode c64.ppm d.hwl", 1,
+                   "hwl: d.hwl: is a folder, not a file"},
+        Invocation{"hwl encode /dev/zero o.hwl", 1, "hwl: /dev/zero: not a PNG, binary PPM"},
+        Invocation{"head -c 17000000 /dev/zero | texgen compile - o.tex", 1,
+                   "texgen: -: larger than 16777216 bytes, more than a program text holds"},
+        Invocation{"printf 'program 0\ncolorLayer(0, 16777217, 0, 0)\n' | texgen compile - o.tex",
+                   1,
+                   "texgen: -: line 2: argument 2 of colorLayer cannot be 16777217: a slot is a "
+                   "single and would hold 16777216"},
+        Invocation{"printf 'program 1\nsubPlasma(0, 2147483647, 0, 0, false)' | texgen compile - "
+                   "o.tex",
+                   1, "line 2: argument 2 of subPlasma cannot be 2147483647"},
+        Invocation{"printf 'tempo 1e300\nlength 1000\n' | synth - o.wav", 1,
+                   "synth: -: line 1: tempo 1e+300 is outside 1 to 1000 beats per minute"},
+        Invocation{"printf 'length 1000\noffset 1e300\n' | synth - o.wav", 1,
+                   "synth: -: line 2: offset 1e+300 is outside 0 to 600000 ms"},
+        Invocation{"printf 'length 1000\nhat -100000 100000 xxxxxxxxxxxxxxxx 1\n' | synth - o.wav",
+                   1,
+                   "synth: -: its notes take 3175200000 sample frames to render, more than "
+                   "268435456"},
+        Invocation{"synth /dev/zero o.wav", 1, "synth: /dev/zero: larger than 1048576 bytes"},
+        Invocation{"cards /dev/zero o.png", 1, "cards: /dev/zero: larger than 1048576 bytes"},
+        Invocation{"printf 'size 8 8\nsquash 1e300\n' | cards - o.png", 1,
+                   "cards: -: line 2: cannot use \"squash 1e300\""},
+        Invocation{"soundcheck '" QUILLHAVEN_SOURCE_DIR "/data/raredaz.mp3' >/dev/full", 1,
+                   "soundcheck: standard output: No space left on device"},
+        Invocation{"soundcheck /dev/zero", 1, "soundcheck: /dev/zero: larger than 67108864 bytes"},
+        Invocation{"synth short.score - >w.mp3; soundcheck w.mp3; s=$?; rm w.mp3; exit $s", 1,
+                   "soundcheck: w.mp3: a WAV file, not MP3 (soundcheck reads MP3 only)"}));
+
+// A word of any length is quoted cut short: one message stays one line.
+INSTANTIATE_TEST_SUITE_P(
+    LongWords, Refused,
+    testing::Values(
+        Invocation{"hwl encode c64.ppm o.hwl --levels " + std::string(5000, '9'), 2,
+                   "hwl: --levels " + std::string(48, '9') + "...: expected a whole number"},
+        Invocation{"texgen " + std::string(5000, 'x'), 2,
+                   "texgen: unknown command " + std::string(48, 'x') +
+                       "... (render, list, compile or ops)\n"},
+        Invocation{"cards --" + std::string(5000, 'y'), 2,
+                   "cards: unknown option --" + std::string(46, 'y') + "...\n"},
+        Invocation{"texgen ops " + std::string(5000, 'z'), 2,
+                   "texgen: no operation named " + std::string(48, 'z') + "... (texgen ops"}));
+
 // The surface every tool shares: help and version anywhere, one hint line.
 struct Surface {
   std::string tool;

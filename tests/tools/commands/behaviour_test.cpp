@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tests/tools/commands/fixtures.h"
 #include "tests/tools/commands/shell.h"
@@ -161,6 +162,34 @@ TEST(TexgenOps, ListsEveryOperationOfTheTable) {
     EXPECT_NE(all.out.find(head), std::string::npos) << d.name;
     EXPECT_EQ(RunShell(std::string("texgen ops ") + d.name, Fixtures()).out.find(head), 0u);
   }
+}
+
+// Every bound of a whole number that ops states is taken by compile and
+// comes back from the file as it was written; just past 2^24 it is not.
+TEST(TexgenOps, StatesTheWholeNumbersASlotGivesBack) {
+  const ShellRun ops = RunShell("texgen ops colorLayer", Fixtures());
+  ASSERT_EQ(ops.status, 0);
+  const size_t red = ops.out.find("  red (slot 1): ");
+  ASSERT_NE(red, std::string::npos) << ops.out;
+  const std::string line = ops.out.substr(red, ops.out.find('\n', red) - red);
+  std::vector<std::string> bounds;
+  for (size_t dots = line.find(".."); dots != std::string::npos; dots = line.find("..", dots + 2)) {
+    const size_t start = line.find_last_not_of("-0123456789", dots - 1) + 1;
+    const size_t end = line.find_first_not_of("-0123456789", dots + 2);
+    bounds.push_back(line.substr(start, dots - start));
+    bounds.push_back(line.substr(dots + 2, end - dots - 2));
+  }
+  ASSERT_FALSE(bounds.empty()) << line;
+  const fs::path folder = ScratchFolder("ops-range");
+  for (const std::string& value : bounds) {
+    WriteFile(folder / "t.txt", "program 4\ncolorLayer(4," + value + ",0,0);\n");
+    const ShellRun run = RunShell("texgen compile t.txt t.tex && texgen list t.tex", folder);
+    EXPECT_EQ(run.status, 0) << value << run.err;
+    EXPECT_NE(run.out.find("colorLayer(4," + value + ",0,0);"), std::string::npos)
+        << value << run.out;
+  }
+  WriteFile(folder / "t.txt", "program 4\ncolorLayer(4,16777217,0,0);\n");
+  EXPECT_EQ(RunShell("texgen compile t.txt t.tex", folder).status, 1);
 }
 
 }  // namespace

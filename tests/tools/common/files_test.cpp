@@ -44,12 +44,13 @@ TEST(WriteOutput, ReplacesTheFileAndLeavesNothingElse) {
 }
 
 TEST(WriteOutput, FailsWithTheNameIntoAMissingFolder) {
-  const std::string file = (Folder("missing") / "no" / "out.bin").string();
+  const fs::path folder = Folder("missing") / "no";
+  const std::string file = (folder / "out.bin").string();
   try {
     WriteOutput(file, Bytes("x"));
     ADD_FAILURE() << "written";
   } catch (const ToolError& error) {
-    EXPECT_EQ(std::string(error.what()), file + ": file not found");
+    EXPECT_EQ(std::string(error.what()), file + ": no folder " + folder.string());
   }
 }
 
@@ -69,6 +70,73 @@ TEST(PendingOutput, RemovesAnUncommittedFileAndKeepsTheOldOne) {
     pending.Commit();
   }
   EXPECT_EQ(Contents(file), "new");
+}
+
+// Without -y an existing name is never replaced: refused when the output
+// starts, and again when a file appeared there while it was being written.
+TEST(PendingOutput, KeepsAFileThatAppearedMeanwhile) {
+  const fs::path folder = Folder("keep");
+  const std::string file = (folder / "video.mp4").string();
+  {
+    PendingOutput pending(file, Existing::Keep);
+    pending.Write(Bytes("mine"));
+    WriteOutput(file, Bytes("another run's"));
+    EXPECT_THROW(pending.Commit(), OutputExists);
+  }
+  EXPECT_EQ(Contents(file), "another run's");
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+  EXPECT_THROW(PendingOutput(file, Existing::Keep), OutputExists);
+  WriteOutput((folder / "new.mp4").string(), Bytes("first"), Existing::Keep);
+  EXPECT_EQ(Contents(folder / "new.mp4"), "first");
+}
+
+// What a failed output says: the name and the cause in the user's words.
+TEST(PendingOutput, SaysWhyItCannotStart) {
+  const fs::path folder = Folder("why");
+  WriteOutput((folder / "file").string(), Bytes("x"));
+  const struct {
+    std::string name;
+    std::string message;
+  } cases[] = {
+      {(folder / "no" / "out.bin").string(),
+       (folder / "no" / "out.bin").string() + ": no folder " + (folder / "no").string()},
+      {folder.string(), folder.string() + ": is a folder, not a file"},
+      {(folder / "file" / "out.bin").string(),
+       (folder / "file" / "out.bin").string() + ": a part of the path is a file, not a folder"},
+  };
+  for (const auto& c : cases) {
+    try {
+      PendingOutput output(c.name);
+      ADD_FAILURE() << c.name;
+    } catch (const ToolError& error) {
+      EXPECT_EQ(std::string(error.what()), c.message);
+    }
+  }
+}
+
+// An input is read up to what its format can hold, never further.
+TEST(ReadInput, StopsAtTheLimit) {
+  const fs::path folder = Folder("limit");
+  const std::string file = (folder / "in.txt").string();
+  WriteOutput(file, Bytes("12345"));
+  EXPECT_EQ(ReadInput(file, 5, "a test"), Bytes("12345"));
+  try {
+    ReadInput(file, 4, "a test");
+    ADD_FAILURE() << "read";
+  } catch (const ToolError& error) {
+    EXPECT_EQ(std::string(error.what()), file + ": larger than 4 bytes, more than a test holds");
+  }
+  std::vector<uint8_t> head;
+  InputFile input(file);
+  input.Read(head, 2);
+  input.Read(head, 10);
+  EXPECT_EQ(head, Bytes("12345"));
+  try {
+    ReadInput(folder.string(), 10, "a test");
+    ADD_FAILURE() << "read a folder";
+  } catch (const ToolError& error) {
+    EXPECT_EQ(std::string(error.what()), folder.string() + ": is a folder, not a file");
+  }
 }
 
 TEST(RefuseSameFile, SpotsOneFileUnderTwoNames) {
