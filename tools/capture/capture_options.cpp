@@ -91,8 +91,10 @@ const char* const kCaptureUsage =
     "  -h, --help        this text\n"
     "  --version         the version\n"
     "\n"
-    "Exit status: 0 done, 1 the capture failed (data missing, output not\n"
-    "writable, ffmpeg failed...), 2 the command line was not understood.\n";
+    "Exit status: 0 done, 1 the capture failed (data missing or damaged,\n"
+    "output not writable, ffmpeg failed...), 2 the command line was not\n"
+    "understood; stopped by Ctrl+C or SIGTERM it removes what it had begun\n"
+    "and ends by that signal (130, 143 in the shell).\n";
 
 CaptureOptions ParseCaptureOptions(const std::vector<std::string>& words) {
   const tools::Arguments arguments = tools::ParseArguments(words, kOptions);

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -15,9 +16,7 @@ struct Rates {
   long left;  // whole seconds
 };
 
-Rates Measure(std::chrono::steady_clock::time_point start, int64_t done, int64_t total) {
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+Rates Measure(double seconds, int64_t done, int64_t total) {
   const double fps = seconds > 0 ? done / seconds : 0.0;
   const long left = fps > 0 ? static_cast<long>((total - done) / fps + 0.5) : 0;
   return {seconds, fps, left};
@@ -25,25 +24,39 @@ Rates Measure(std::chrono::steady_clock::time_point start, int64_t done, int64_t
 
 }  // namespace
 
-Progress::Progress(int64_t total, bool enabled)
+ProgressStyle StandardErrorStyle(bool enabled) {
+  if (!enabled) return ProgressStyle::Off;
+  return isatty(STDERR_FILENO) ? ProgressStyle::Bar : ProgressStyle::Lines;
+}
+
+Progress::Progress(int64_t total, ProgressStyle style, std::FILE* out, Now now)
     : total_(total > 0 ? total : 1),
-      style_(!enabled ? Style::Off : (isatty(STDERR_FILENO) ? Style::Bar : Style::Lines)),
-      start_(Clock::now()),
+      style_(style),
+      out_(out),
+      now_(now),
+      start_(now()),
       lastDraw_(start_) {}
+
+Progress::~Progress() {
+  if (lineOpen_) {
+    std::fputc('\n', out_);
+    std::fflush(out_);
+  }
+}
 
 void Progress::Update(int64_t done, bool seeking) {
   lastDone_ = done;
   switch (style_) {
-    case Style::Off:
+    case ProgressStyle::Off:
       return;
-    case Style::Bar: {
-      const Clock::time_point now = Clock::now();
+    case ProgressStyle::Bar: {
+      const Clock::time_point now = now_();
       if (drawn_ && now - lastDraw_ < kRedrawInterval) return;
       lastDraw_ = now;
       DrawBar(done, seeking);
       return;
     }
-    case Style::Lines: {
+    case ProgressStyle::Lines: {
       const int step = static_cast<int>(done * kLineSteps / total_);
       if (step <= lastStep_) return;
       lastStep_ = step;
@@ -54,30 +67,42 @@ void Progress::Update(int64_t done, bool seeking) {
 }
 
 void Progress::Finish() {
-  if (style_ != Style::Bar) return;
+  if (style_ != ProgressStyle::Bar) return;
   DrawBar(lastDone_, false);
-  std::fputc('\n', stderr);
+  std::fputc('\n', out_);
+  std::fflush(out_);
+  lineOpen_ = false;
 }
 
 void Progress::DrawBar(int64_t done, bool seeking) {
   drawn_ = true;
-  const Rates rates = Measure(start_, done, total_);
+  lineOpen_ = true;
+  const Rates rates = Measure(Seconds(), done, total_);
   char bar[kBarWidth + 1];
   const int filled = static_cast<int>(done * kBarWidth / total_);
   for (int i = 0; i < kBarWidth; ++i) bar[i] = i < filled ? '#' : '.';
   bar[kBarWidth] = '\0';
-  std::fprintf(stderr, "\r[%s] %lld/%lld frames %s %6.1f fps  %ld:%02ld left ", bar,
-               static_cast<long long>(done), static_cast<long long>(total_),
-               seeking ? "(seeking)" : "         ", rates.fps, rates.left / 60, rates.left % 60);
-  std::fflush(stderr);
+  // Padded to the last line's length: a shorter line must not leave the end
+  // of the longer one standing.
+  const int length = std::fprintf(out_, "\r[%s] %lld/%lld frames %s %6.1f fps  %ld:%02ld left", bar,
+                                  static_cast<long long>(done), static_cast<long long>(total_),
+                                  seeking ? "(seeking)" : "         ", rates.fps, rates.left / 60,
+                                  rates.left % 60);
+  if (length < barLength_) std::fprintf(out_, "%*s", barLength_ - length, "");
+  barLength_ = std::max(length, barLength_);
+  std::fflush(out_);
 }
 
 void Progress::PrintLine(int64_t done, bool seeking) {
-  const Rates rates = Measure(start_, done, total_);
+  const Rates rates = Measure(Seconds(), done, total_);
   const long elapsed = static_cast<long>(rates.seconds);
-  std::fprintf(stderr, "frame %lld/%lld (%d%%)%s, %ld:%02ld elapsed, %.1f fps, ETA %ld:%02ld\n",
+  std::fprintf(out_, "frame %lld/%lld (%d%%)%s, %ld:%02ld elapsed, %.1f fps, ETA %ld:%02ld\n",
                static_cast<long long>(done), static_cast<long long>(total_),
                static_cast<int>(done * 100 / total_), seeking ? " seeking" : "", elapsed / 60,
                elapsed % 60, rates.fps, rates.left / 60, rates.left % 60);
-  std::fflush(stderr);
+  std::fflush(out_);
+}
+
+double Progress::Seconds() const {
+  return std::chrono::duration<double>(now_() - start_).count();
 }

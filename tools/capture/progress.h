@@ -7,12 +7,27 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+
+enum class ProgressStyle { Off, Bar, Lines };
+
+// The style for standard error: a bar on a terminal, lines elsewhere, none
+// when disabled.
+ProgressStyle StandardErrorStyle(bool enabled);
 
 class Progress {
  public:
+  using Clock = std::chrono::steady_clock;
+  using Now = Clock::time_point (*)();
+
   // total: every frame that will be drawn, the thrown-away ones included.
-  // Disabled, nothing is ever written.
-  Progress(int64_t total, bool enabled);
+  // now reads the time (a fake one in tests).
+  Progress(int64_t total, ProgressStyle style, std::FILE* out = stderr, Now now = Clock::now);
+  // Ends a bar's line when Finish was not reached, so that what is said
+  // next (an error) starts on a line of its own.
+  ~Progress();
+  Progress(const Progress&) = delete;
+  Progress& operator=(const Progress&) = delete;
   // Called after each frame with the number of frames drawn so far; seeking
   // says the frame was drawn only to reach the range.
   void Update(int64_t done, bool seeking);
@@ -20,16 +35,19 @@ class Progress {
   void Finish();
 
  private:
-  enum class Style { Off, Bar, Lines };
   void DrawBar(int64_t done, bool seeking);
   void PrintLine(int64_t done, bool seeking);
+  double Seconds() const;  // since the start
 
-  using Clock = std::chrono::steady_clock;
   int64_t total_;
-  Style style_;
+  ProgressStyle style_;
+  std::FILE* out_;
+  Now now_;
   Clock::time_point start_;
   Clock::time_point lastDraw_;
   int64_t lastDone_ = 0;
   bool drawn_ = false;
-  int lastStep_ = 0;  // twentieths of the total already reported as a line
+  bool lineOpen_ = false;  // a bar is drawn and its line not yet ended
+  int lastStep_ = 0;       // twentieths of the total already reported as a line
+  int barLength_ = 0;      // characters of the bar's line drawn last
 };

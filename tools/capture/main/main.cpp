@@ -6,6 +6,7 @@
 // RunFrame driven by a FrameClock (tools/capture/offscreen_show.h). The
 // loading screen's swaps are not read back: the receiver is installed only
 // for the kept frames.
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/brdWinAPI.h"
 #include "engine/mp3_decode.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/linux/allocator.h"
@@ -36,14 +38,21 @@ constexpr const char* kProgram = "quillhaven-capture";
 constexpr const char* kSoundtrack = "data/raredaz.mp3";
 constexpr int kSampleRate = 44100;  // the show's mixing rate
 
-HeadlessPlatform* openedPlatform = nullptr;
+HeadlessPlatform* openedPlatform = nullptr;  // while the capture's platform lives
 
-// The show's fatal-error report names only the failed step; when that step
-// was opening the offscreen surface, say why as well.
-void ExplainOffscreenFailure() {
-  if (openedPlatform && *openedPlatform->FailureDetail()) {
-    std::fprintf(stderr, "%s: offscreen GL: %s\n", kProgram, openedPlatform->FailureDetail());
-  }
+// The show's fatal reports become the capture's own failure: status 1, one
+// line on standard error, no error.txt, and the unwinding removes what the
+// run had begun. The report names only the failed step; when that step was
+// opening the offscreen surface, the line says why as well.
+[[noreturn]] void ThrowFatalReport(const std::string& line) {
+  if (openedPlatform && *openedPlatform->FailureDetail())
+    throw tools::ToolError(line + " (offscreen GL: " + openedPlatform->FailureDetail() + ")");
+  throw tools::ToolError(line);
+}
+
+// Without -y an output that appeared during the run is kept as well.
+tools::Existing WhenOutputExists(const CaptureOptions& options) {
+  return options.overwrite ? tools::Existing::Replace : tools::Existing::Keep;
 }
 
 // Sends each kept frame to the chosen output from a writer thread of its
@@ -60,13 +69,13 @@ class OutputReceiver final : public FrameReceiver {
                  ? 0
                  : static_cast<size_t>(options.width) * options.height * kRgbBytes),
         queue_(static_cast<size_t>(options.width) * options.height * kBgrxBytes, kQueuedFrames,
-               [this](const uint8_t* bgrx, int64_t index) { return Write(bgrx, index); }) {}
+               [this](const uint8_t* bgrx, int64_t index) { Write(bgrx, index); }) {}
 
   // True once a frame could not be written; the capture loop stops at it.
   bool Failed() const { return queue_.Failed(); }
   // Waits for the frames still queued. False with Error() when one failed.
   bool Finish() { return queue_.Finish(); }
-  const std::string& Error() const { return error_; }
+  const std::string& Error() const { return queue_.Error(); }
 
   void ReceiveFrame(const uint8_t* bgrx, int, int) override { queue_.Push(bgrx); }
 
@@ -74,24 +83,22 @@ class OutputReceiver final : public FrameReceiver {
   // Enough to ride out a slow PNG or a pause of the encoder.
   static constexpr size_t kQueuedFrames = 4;
 
-  // On the queue's thread.
-  bool Write(const uint8_t* bgrx, int64_t index) {
+  // On the queue's thread; throws when the frame cannot be written.
+  void Write(const uint8_t* bgrx, int64_t index) {
     if (options_.output == CaptureOutput::Video) {
-      if (video_->WriteFrame(bgrx)) return true;
-      error_ = "ffmpeg stopped reading frames";
-      return false;
+      if (!video_->WriteFrame(bgrx)) throw tools::ToolError("ffmpeg stopped reading frames");
+      return;
     }
     BgrxToRgb(bgrx, rgb_.data(), rgb_.size() / kRgbBytes);
     const std::string path = options_.output == CaptureOutput::Frames
                                  ? FramePngPath(options_.path, firstFrame_ + index)
                                  : options_.path;
-    return WritePng(path, rgb_.data(), options_.width, options_.height, error_);
+    WritePng(path, rgb_.data(), options_.width, options_.height, WhenOutputExists(options_));
   }
 
   const CaptureOptions& options_;
   VideoOutput* video_;
   const int64_t firstFrame_;
-  std::string error_;         // written by the queue's thread, read after Finish
   std::vector<uint8_t> rgb_;  // the PNG's pixels, on the queue's thread
   FrameQueue queue_;          // last: its thread uses the members above
 };
@@ -152,6 +159,10 @@ void PrintPlan(const CaptureOptions& options, const FramePlan& plan) {
 
 int Capture(const std::vector<std::string>& words) {
   const CaptureOptions options = ParseCaptureOptions(words);
+  SetFatalReportHandler(ThrowFatalReport);
+  // Over a file size limit a write fails (and is reported) instead of ending
+  // the process; ffmpeg inherits this.
+  signal(SIGXFSZ, SIG_IGN);
 
   const FramePlan plan = options.output == CaptureOutput::Still
                              ? PlanStill(options.fps, options.atMs)
@@ -173,40 +184,43 @@ int Capture(const std::vector<std::string>& words) {
     throw tools::ToolError(std::string(kSoundtrack) + ": " + tools::Mp3StatusText(decoded));
   }
   if (!options.quiet) PrintPlan(options, plan);
+
+  HeadlessPlatform platform(options.gl);
+  struct ExplainGuard {
+    explicit ExplainGuard(HeadlessPlatform* platform) { openedPlatform = platform; }
+    ~ExplainGuard() { openedPlatform = nullptr; }
+  } explain(&platform);
+  OffscreenShow show(platform, soundtrack,
+                     {options.width, options.height, options.playRandom, options.seed});
   if (options.output == CaptureOutput::Frames) {
     std::error_code made;
     fs::create_directory(options.path, made);
     if (made) throw tools::ToolError("cannot write " + options.path + ": " + made.message());
   }
 
-  HeadlessPlatform platform(options.gl);
-  // Only while the platform lives: the handler runs after main returns too.
-  struct ExplainGuard {
-    explicit ExplainGuard(HeadlessPlatform* platform) { openedPlatform = platform; }
-    ~ExplainGuard() { openedPlatform = nullptr; }
-  } explain(&platform);
-  std::atexit(ExplainOffscreenFailure);
-  OffscreenShow show(platform, soundtrack,
-                     {options.width, options.height, options.playRandom, options.seed});
-
   // The video is written beside its name and put in place once complete.
   std::optional<tools::PendingOutput> pendingVideo;
   VideoOutput video;
   std::string error;
   if (options.output == CaptureOutput::Video) {
-    pendingVideo.emplace(options.path);
+    pendingVideo.emplace(options.path, WhenOutputExists(options));
     // The soundtrack from the moment of the first kept frame to the end of
     // the last, in exact sample positions of the frame times.
     const int64_t firstSample = plan.firstKept * kSampleRate / plan.fps;
     const int64_t endSample = (plan.lastKept + 1) * kSampleRate / plan.fps;
-    if (!video.Start(pendingVideo->Path(), options.width, options.height, plan.fps, soundtrack,
-                     firstSample, endSample, error)) {
+    if (!video.Start(pendingVideo->Descriptor(), options.width, options.height, plan.fps,
+                     soundtrack, firstSample, endSample, error)) {
       throw tools::ToolError(error);
     }
   }
 
   OutputReceiver receiver(options, &video, plan.firstKept);
-  Progress progress(plan.DrawnFrames(), !options.quiet);
+  // The platform holds the receiver only while it lives, however the loop ends.
+  struct ReceiverGuard {
+    HeadlessPlatform& platform;
+    ~ReceiverGuard() { platform.SetFrameReceiver(nullptr); }
+  } receiverGuard{platform};
+  Progress progress(plan.DrawnFrames(), StandardErrorStyle(!options.quiet));
   int64_t drawn = 0;
   for (int64_t frame = 0; frame < plan.DrawnFrames(); ++frame) {
     const bool kept = frame >= plan.firstKept;
@@ -225,7 +239,7 @@ int Capture(const std::vector<std::string>& words) {
     std::string finishError;
     if (!video.Finish(finishError)) {
       ok = false;
-      error = finishError;
+      error = finishError + "; " + options.path + " not written";
     }
   }
   if (!ok) throw tools::ToolError(error);
