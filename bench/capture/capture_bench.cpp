@@ -122,8 +122,9 @@ void RunCapture(benchmark::State& state, Mode mode, int width, int height, int64
   } fileGuard{file};
   if (mode == kVideo) {
     std::string error = std::string("cannot open ") + path;
-    if (file < 0 || !video.Start(file, width, height, kFps, soundtrack, first * kSampleRate / kFps,
-                                 (first + count) * kSampleRate / kFps, error)) {
+    if (file < 0 ||
+        !video.Start(file, {width, height, kFps, "ultrafast", 18}, soundtrack,
+                     first * kSampleRate / kFps, (first + count) * kSampleRate / kFps, error)) {
       state.SkipWithError(error.c_str());
       return;
     }

@@ -126,11 +126,11 @@ VideoOutput::~VideoOutput() {
   Abandon();
 }
 
-bool VideoOutput::Start(int output, int width, int height, int fps, const DecodedAudio& soundtrack,
+bool VideoOutput::Start(int output, const VideoFormat& format, const DecodedAudio& soundtrack,
                         int64_t firstSample, int64_t endSample, std::string& error) {
-  width_ = width;
-  height_ = height;
-  rows_.assign(static_cast<size_t>(height), iovec{});
+  width_ = format.width;
+  height_ = format.height;
+  rows_.assign(static_cast<size_t>(height_), iovec{});
   videoFailed_ = false;
   audioFailed_ = false;
   stopAudio_ = false;
@@ -152,25 +152,25 @@ bool VideoOutput::Start(int output, int width, int height, int fps, const Decode
     return false;
   }
 
-  const std::string size = std::to_string(width) + "x" + std::to_string(height);
-  const std::string rate = std::to_string(fps);
+  const std::string size = std::to_string(width_) + "x" + std::to_string(height_);
+  const std::string rate = std::to_string(format.fps);
+  const std::string crf = std::to_string(format.crf);
   const std::string sampleRate = std::to_string(soundtrack.rate);
   const std::string audioInput = "pipe:" + std::to_string(kAudioDescriptor);
   // Our own empty file, reached through its descriptor: "-y" only lets
   // ffmpeg open what already exists.
   const std::string target = "file:/dev/fd/" + std::to_string(kOutputDescriptor);
-  // x264 "ultrafast" at CRF 18, chosen by measurement on the show's frames:
-  // about half the CPU of "veryfast" at CRF 18 (the encoder's CPU is taken
-  // from the rasteriser when cores are few) and less loss (luma PSNR 41.7
-  // against 39.4 dB from the 4:2:0 source), for files about 2.4 times as
-  // large.
+  // The soundtrack is encoded, not copied: a cut starts and ends on the
+  // sample of its frames, which a copied MP3 stream cannot (it is cut in
+  // frames of 1152 samples and starts late by its decoder delay); AAC at
+  // 192 kbit/s is at least as good as the 192 kbit/s MP3 it comes from.
   const std::vector<std::string> arguments = {
       kFfmpeg,      "-hide_banner", "-loglevel", "error",  "-nostdin",    "-y",
       "-f",         "rawvideo",     "-pix_fmt",  "bgr0",   "-video_size", size,
       "-framerate", rate,           "-i",        "pipe:0", "-f",          "s16le",
       "-ar",        sampleRate,     "-ac",       "2",      "-i",          audioInput,
       "-map",       "0:v",          "-map",      "1:a",    "-c:v",        "libx264",
-      "-preset",    "ultrafast",    "-crf",      "18",     "-pix_fmt",    "yuv420p",
+      "-preset",    format.preset,  "-crf",      crf,      "-pix_fmt",    "yuv420p",
       "-c:a",       "aac",          "-b:a",      "192k",   "-movflags",   "+faststart",
       "-f",         "mp4",          target};
   std::vector<char*> argv;

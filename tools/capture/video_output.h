@@ -26,6 +26,15 @@
 #include "engine/mp3_decode.h"
 #include "tools/common/interruption.h"
 
+// What the MP4's video is: its frames and x264's settings.
+struct VideoFormat {
+  int width;
+  int height;
+  int fps;
+  const char* preset;  // x264's
+  int crf;
+};
+
 // True when an executable named program is on PATH.
 bool ProgramOnPath(const char* program);
 
@@ -40,7 +49,7 @@ class VideoOutput {
   // writing or not; the caller keeps it) for width x height frames at fps, with the soundtrack's
   // frames [firstSample, endSample) (wrapping round the end, as the looping stream does). The
   // soundtrack must outlive the output. False with a message on failure, with nothing left running.
-  bool Start(int output, int width, int height, int fps, const DecodedAudio& soundtrack,
+  bool Start(int output, const VideoFormat& format, const DecodedAudio& soundtrack,
              int64_t firstSample, int64_t endSample, std::string& error);
 
   // One frame of blue, green, red and an ignored byte per pixel, rows bottom

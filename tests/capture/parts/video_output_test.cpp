@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 constexpr int kWidth = 8;
 constexpr int kHeight = 4;
-constexpr int kFps = 60;
+constexpr VideoFormat kFormat = {kWidth, kHeight, 60, "ultrafast", 23};
 
 // Takes all it is sent on both inputs, as ffmpeg does before it ends.
 constexpr const char* kReadAll = "cat > /dev/null; cat <&3 > /dev/null\n";
@@ -83,8 +83,7 @@ TEST_P(VideoEndTest, SucceedsOnlyWithAWholeFileAndNoError) {
   const DecodedAudio soundtrack = Silence(1);
   VideoOutput video;
   std::string error;
-  ASSERT_TRUE(
-      video.Start(ffmpeg.Output(), kWidth, kHeight, kFps, soundtrack, 0, soundtrack.frames, error))
+  ASSERT_TRUE(video.Start(ffmpeg.Output(), kFormat, soundtrack, 0, soundtrack.frames, error))
       << error;
   const std::vector<uint8_t> frame(kWidth * kHeight * kBgrxBytes, 0x40);
   for (int i = 0; i < 3; ++i) video.WriteFrame(frame.data());
@@ -120,15 +119,21 @@ INSTANTIATE_TEST_SUITE_P(
 // A run given up after one frame: ffmpeg gets a little of the soundtrack,
 // not all of it, and the output returns at once however much is left.
 TEST(VideoOutput, AbandonedRunStopsFeedingTheSoundtrack) {
+  // Reads the soundtrack slowly, as ffmpeg does, until its end.
   FakeFfmpeg ffmpeg("abandoned",
-                    "cat <&3 > \"$(dirname \"$0\")/audio.raw\" &\ncat > /dev/null\nwait\n");
-  const DecodedAudio soundtrack = Silence(120);
+                    "cd \"$(dirname \"$0\")\"; : > audio.raw\n"
+                    "while :; do\n"
+                    "  n=$(dd bs=44100 count=1 <&3 2>/dev/null | tee -a audio.raw | wc -c)\n"
+                    "  [ \"$n\" -eq 0 ] && break\n"
+                    "  sleep 0.02\n"
+                    "done &\n"
+                    "cat > /dev/null\nwait\n");
+  const DecodedAudio soundtrack = Silence(60);
   const uintmax_t whole = soundtrack.samples.size() * sizeof(int16_t);
   {
     VideoOutput video;
     std::string error;
-    ASSERT_TRUE(video.Start(ffmpeg.Output(), kWidth, kHeight, kFps, soundtrack, 0,
-                            soundtrack.frames, error))
+    ASSERT_TRUE(video.Start(ffmpeg.Output(), kFormat, soundtrack, 0, soundtrack.frames, error))
         << error;
     const std::vector<uint8_t> frame(kWidth * kHeight * kBgrxBytes, 0);
     ASSERT_TRUE(video.WriteFrame(frame.data()));

@@ -22,6 +22,7 @@
 #include "platform/linux/allocator.h"
 #include "show/segments.h"
 #include "tools/capture/capture_options.h"
+#include "tools/capture/frame_layout.h"
 #include "tools/capture/frame_queue.h"
 #include "tools/capture/offscreen_show.h"
 #include "tools/capture/pixels.h"
@@ -63,8 +64,12 @@ class OutputReceiver final : public FrameReceiver {
  public:
   OutputReceiver(const CaptureOptions& options, VideoOutput* video, int64_t firstFrame)
       : options_(options),
+        layout_(LayOutFrame(options.width, options.height, options.supersample)),
         video_(video),
         firstFrame_(firstFrame),
+        composed_(layout_.Direct()
+                      ? 0
+                      : static_cast<size_t>(options.width) * options.height * kBgrxBytes),
         rgb_(options.output == CaptureOutput::Video
                  ? 0
                  : static_cast<size_t>(options.width) * options.height * kRgbBytes),
@@ -77,7 +82,16 @@ class OutputReceiver final : public FrameReceiver {
   bool Finish() { return queue_.Finish(); }
   const std::string& Error() const { return queue_.Error(); }
 
-  void ReceiveFrame(const uint8_t* bgrx, int, int) override { queue_.Push(bgrx); }
+  // The picture is filtered and placed here, on the drawing thread, so that
+  // the queue holds frames of the output's size whatever the drawn one.
+  void ReceiveFrame(const uint8_t* bgrx, int, int) override {
+    if (layout_.Direct()) {
+      queue_.Push(bgrx);
+      return;
+    }
+    ComposeFrame(layout_, bgrx, composed_.data());
+    queue_.Push(composed_.data());
+  }
 
  private:
   // Enough to ride out a slow PNG or a pause of the encoder.
@@ -97,10 +111,12 @@ class OutputReceiver final : public FrameReceiver {
   }
 
   const CaptureOptions& options_;
+  const FrameLayout layout_;
   VideoOutput* video_;
   const int64_t firstFrame_;
-  std::vector<uint8_t> rgb_;  // the PNG's pixels, on the queue's thread
-  FrameQueue queue_;          // last: its thread uses the members above
+  std::vector<uint8_t> composed_;  // the frame, on the drawing thread
+  std::vector<uint8_t> rgb_;       // the PNG's pixels, on the queue's thread
+  FrameQueue queue_;               // last: its thread uses the members above
 };
 
 namespace fs = std::filesystem;
@@ -134,27 +150,71 @@ void CheckOutput(const CaptureOptions& options) {
   if (access(folder.c_str(), W_OK) != 0) throw tools::ToolError(cannot + "Permission denied");
 }
 
+// What the pictures of one frame hold in memory, in bytes: the drawn one in
+// the GL surface (colour and depth), its read-back and the pack buffers in
+// flight; the frame in the queue's slots and on its way to the output.
+int64_t PictureBytes(const FrameLayout& layout) {
+  constexpr int kDrawnCopies = 6;
+  constexpr int kFrameCopies = 7;
+  const int64_t drawn = int64_t{layout.DrawnWidth()} * layout.DrawnHeight() * kBgrxBytes;
+  const int64_t frame = int64_t{layout.frameWidth} * layout.frameHeight * kBgrxBytes;
+  return drawn * kDrawnCopies + frame * kFrameCopies;
+}
+
+// The default setting's MP4 of the whole show at 800 x 600 was 253 MB:
+// bytes per second of show, scaled to other sizes by the picture's area.
+constexpr double kDefaultBytesPerSecond = 253e6 / 155.3;
+constexpr double kMeasuredArea = 800.0 * 600.0;
+
+// ", about N MB" for the default setting (the one measured), else "".
+std::string ExpectedSize(const CaptureOptions& options, const FrameLayout& layout, double seconds) {
+  if (std::string_view(options.quality.preset) != kDefaultQuality.preset ||
+      options.quality.crf != kDefaultQuality.crf)
+    return "";
+  const double bytes =
+      kDefaultBytesPerSecond * seconds * layout.pictureWidth * layout.pictureHeight / kMeasuredArea;
+  char text[48];
+  std::snprintf(text, sizeof text, ", about %.0f MB", bytes / 1e6);
+  return text;
+}
+
 // The one line said before the work starts: what will be drawn and where it goes.
 void PrintPlan(const CaptureOptions& options, const FramePlan& plan) {
+  const FrameLayout layout = LayOutFrame(options.width, options.height, options.supersample);
   const char* schedule = options.playRandom ? "random" : "fixed";
+  char picture[160];
+  std::snprintf(picture, sizeof picture, "%dx%d", options.width, options.height);
+  if (!layout.Direct()) {
+    const int n = options.supersample;
+    std::snprintf(picture, sizeof picture,
+                  "%dx%d (picture %dx%d drawn at %dx%d: %dx the drawing time, %lld MB of pictures)",
+                  options.width, options.height, layout.pictureWidth, layout.pictureHeight,
+                  layout.DrawnWidth(), layout.DrawnHeight(), n * n,
+                  static_cast<long long>(PictureBytes(layout) >> 20));
+  }
   std::string where = options.path;
   if (options.output == CaptureOutput::Frames) {
     where = FramePngPath(options.path, plan.firstKept) + " to " +
             fs::path(FramePngPath(options.path, plan.lastKept)).filename().string() +
             " (-start_number " + std::to_string(plan.firstKept) + ")";
   }
+  if (options.output == CaptureOutput::Video) {
+    where = "x264 " + std::string(options.quality.preset) + " CRF " +
+            std::to_string(options.quality.crf) +
+            ExpectedSize(options, layout, static_cast<double>(plan.KeptFrames()) / plan.fps) +
+            " -> " + options.path;
+  }
   if (options.output == CaptureOutput::Still) {
-    std::fprintf(stderr, "%s: 1 frame at %d ms, %dx%d, %s schedule, seed %llu -> %s\n", kProgram,
-                 options.atMs, options.width, options.height, schedule,
-                 static_cast<unsigned long long>(options.seed), where.c_str());
+    std::fprintf(stderr, "%s: 1 frame at %d ms, %s, %s schedule, seed %llu -> %s\n", kProgram,
+                 options.atMs, picture, schedule, static_cast<unsigned long long>(options.seed),
+                 where.c_str());
     return;
   }
   const int32_t endMs = options.toMs < 0 ? kShowEndMs : options.toMs;
   std::fprintf(stderr,
-               "%s: %lld frames at %d fps from %d to %d ms, %dx%d, %s schedule, seed %llu -> %s\n",
+               "%s: %lld frames at %d fps from %d to %d ms, %s, %s schedule, seed %llu -> %s\n",
                kProgram, static_cast<long long>(plan.KeptFrames()), plan.fps, options.fromMs, endMs,
-               options.width, options.height, schedule,
-               static_cast<unsigned long long>(options.seed), where.c_str());
+               picture, schedule, static_cast<unsigned long long>(options.seed), where.c_str());
 }
 
 int Capture(const std::vector<std::string>& words) {
@@ -190,8 +250,9 @@ int Capture(const std::vector<std::string>& words) {
     explicit ExplainGuard(HeadlessPlatform* platform) { openedPlatform = platform; }
     ~ExplainGuard() { openedPlatform = nullptr; }
   } explain(&platform);
+  const FrameLayout layout = LayOutFrame(options.width, options.height, options.supersample);
   OffscreenShow show(platform, soundtrack,
-                     {options.width, options.height, options.playRandom, options.seed});
+                     {layout.DrawnWidth(), layout.DrawnHeight(), options.playRandom, options.seed});
   if (options.output == CaptureOutput::Frames) {
     std::error_code made;
     fs::create_directory(options.path, made);
@@ -208,8 +269,10 @@ int Capture(const std::vector<std::string>& words) {
     // the last, in exact sample positions of the frame times.
     const int64_t firstSample = plan.firstKept * kSampleRate / plan.fps;
     const int64_t endSample = (plan.lastKept + 1) * kSampleRate / plan.fps;
-    if (!video.Start(pendingVideo->Descriptor(), options.width, options.height, plan.fps,
-                     soundtrack, firstSample, endSample, error)) {
+    if (!video.Start(
+            pendingVideo->Descriptor(),
+            {options.width, options.height, plan.fps, options.quality.preset, options.quality.crf},
+            soundtrack, firstSample, endSample, error)) {
       throw tools::ToolError(error);
     }
   }
