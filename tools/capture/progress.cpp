@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace {
 constexpr int kBarWidth = 30;
@@ -16,10 +17,9 @@ struct Rates {
   long left;  // whole seconds
 };
 
-Rates Measure(double seconds, int64_t done, int64_t total) {
+Rates Measure(double seconds, int64_t done, double secondsLeft) {
   const double fps = seconds > 0 ? done / seconds : 0.0;
-  const long left = fps > 0 ? static_cast<long>((total - done) / fps + 0.5) : 0;
-  return {seconds, fps, left};
+  return {seconds, fps, static_cast<long>(secondsLeft + 0.5)};
 }
 
 }  // namespace
@@ -44,7 +44,27 @@ Progress::~Progress() {
   }
 }
 
+void Progress::SetFrameKinds(std::vector<uint16_t> kinds) {
+  kinds_ = std::move(kinds);
+  costs_.clear();
+  for (size_t frame = 0; frame < kinds_.size(); ++frame) {
+    if (kinds_[frame] >= costs_.size()) costs_.resize(kinds_[frame] + 1);
+    if (static_cast<int64_t>(frame) >= lastDone_) ++costs_[kinds_[frame]].left;
+  }
+}
+
 void Progress::Update(int64_t done, bool seeking) {
+  // The time since the last update goes to the frames drawn in it.
+  const double seconds = Seconds();
+  const int64_t frames = done - lastDone_;
+  for (int64_t frame = lastDone_; frame < done && frame < static_cast<int64_t>(kinds_.size());
+       ++frame) {
+    KindCost& cost = costs_[kinds_[frame]];
+    cost.seconds += (seconds - measuredSeconds_) / static_cast<double>(frames);
+    ++cost.drawn;
+    --cost.left;
+  }
+  measuredSeconds_ = seconds;
   lastDone_ = done;
   switch (style_) {
     case ProgressStyle::Off:
@@ -77,7 +97,8 @@ void Progress::Finish() {
 void Progress::DrawBar(int64_t done, bool seeking) {
   drawn_ = true;
   lineOpen_ = true;
-  const Rates rates = Measure(Seconds(), done, total_);
+  const double seconds = Seconds();
+  const Rates rates = Measure(seconds, done, SecondsLeft(done, seconds));
   char bar[kBarWidth + 1];
   const int filled = static_cast<int>(done * kBarWidth / total_);
   for (int i = 0; i < kBarWidth; ++i) bar[i] = i < filled ? '#' : '.';
@@ -94,7 +115,8 @@ void Progress::DrawBar(int64_t done, bool seeking) {
 }
 
 void Progress::PrintLine(int64_t done, bool seeking) {
-  const Rates rates = Measure(Seconds(), done, total_);
+  const double seconds = Seconds();
+  const Rates rates = Measure(seconds, done, SecondsLeft(done, seconds));
   const long elapsed = static_cast<long>(rates.seconds);
   std::fprintf(out_, "frame %lld/%lld (%d%%)%s, %ld:%02ld elapsed, %.1f fps, ETA %ld:%02ld\n",
                static_cast<long long>(done), static_cast<long long>(total_),
@@ -105,4 +127,16 @@ void Progress::PrintLine(int64_t done, bool seeking) {
 
 double Progress::Seconds() const {
   return std::chrono::duration<double>(now_() - start_).count();
+}
+
+double Progress::SecondsLeft(int64_t done, double seconds) const {
+  if (done <= 0) return 0;
+  const double mean = seconds / static_cast<double>(done);
+  if (costs_.empty()) return mean * static_cast<double>(total_ - done);
+  double left = 0;
+  for (const KindCost& cost : costs_) {
+    const double perFrame = cost.drawn > 0 ? cost.seconds / static_cast<double>(cost.drawn) : mean;
+    left += perFrame * static_cast<double>(cost.left);
+  }
+  return left;
 }

@@ -3,11 +3,17 @@
 // second and the time left. Anywhere else (a log, a pipe): a line of its own
 // at every 5% of the frames, with the frames, the time taken, frames per
 // second and the time left, so that a log shows how far a long run got.
+//
+// The show's scenes differ in cost by 50 times, so the time left is not the
+// frames left at the mean rate: each frame has a kind (the scene drawn on
+// it), and the time left is, kind by kind, the frames left times that kind's
+// measured time per frame (the mean over all frames for a kind not seen yet).
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 enum class ProgressStyle { Off, Bar, Lines };
 
@@ -28,6 +34,9 @@ class Progress {
   ~Progress();
   Progress(const Progress&) = delete;
   Progress& operator=(const Progress&) = delete;
+  // One kind per frame, in drawing order (as many as total); without them
+  // every frame is of one kind.
+  void SetFrameKinds(std::vector<uint16_t> kinds);
   // Called after each frame with the number of frames drawn so far; seeking
   // says the frame was drawn only to reach the range.
   void Update(int64_t done, bool seeking);
@@ -38,6 +47,17 @@ class Progress {
   void DrawBar(int64_t done, bool seeking);
   void PrintLine(int64_t done, bool seeking);
   double Seconds() const;  // since the start
+  // Seconds still to go after done frames, seconds after the start.
+  double SecondsLeft(int64_t done, double seconds) const;
+
+  struct KindCost {
+    double seconds = 0;  // spent on the frames of this kind drawn so far
+    int64_t drawn = 0;
+    int64_t left = 0;
+  };
+  std::vector<uint16_t> kinds_;
+  std::vector<KindCost> costs_;
+  double measuredSeconds_ = 0;  // up to the last Update
 
   int64_t total_;
   ProgressStyle style_;

@@ -92,3 +92,37 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<BarCase>& info) { return info.param.name; });
 
 }  // namespace
+
+namespace {
+
+// A run whose second half costs 50 times the first: once frames of the
+// dear kind have been drawn, the time left is counted at their cost, not at
+// the mean of all frames so far.
+TEST(ProgressTimeLeft, FollowsTheCostOfEachKindOfFrame) {
+  std::FILE* out = std::tmpfile();
+  ASSERT_NE(out, nullptr);
+  fakeNow = {};
+  {
+    Progress progress(100, ProgressStyle::Lines, out, FakeNow);
+    std::vector<uint16_t> kinds(100, 0);
+    for (int i = 50; i < 100; ++i) kinds[i] = 1;
+    progress.SetFrameKinds(kinds);
+    double seconds = 0;
+    for (int done = 1; done <= 60; ++done) {
+      seconds += done <= 50 ? 0.01 : 0.5;
+      fakeNow =
+          Progress::Clock::time_point{} + std::chrono::duration_cast<Progress::Clock::duration>(
+                                              std::chrono::duration<double>(seconds));
+      progress.Update(done, false);
+    }
+  }
+  std::string text(8192, '\0');
+  std::rewind(out);
+  text.resize(std::fread(text.data(), 1, text.size(), out));
+  std::fclose(out);
+  // 40 frames left at 0.5 s each.
+  EXPECT_NE(text.find("frame 60/100 (60%), 0:05 elapsed, 10.9 fps, ETA 0:20\n"), std::string::npos)
+      << text;
+}
+
+}  // namespace

@@ -9,11 +9,13 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/brdWinAPI.h"
@@ -21,6 +23,7 @@
 #include "platform/headless/headless_platform.h"
 #include "platform/linux/allocator.h"
 #include "show/segments.h"
+#include "show/tracks.h"
 #include "tools/capture/capture_options.h"
 #include "tools/capture/frame_layout.h"
 #include "tools/capture/frame_queue.h"
@@ -217,6 +220,24 @@ void PrintPlan(const CaptureOptions& options, const FramePlan& plan) {
                picture, schedule, static_cast<unsigned long long>(options.seed), where.c_str());
 }
 
+// The kind of each frame to draw, for the progress's time left: frames with
+// the same background and scene procedures cost alike. Read from the
+// schedule the show built while loading.
+std::vector<uint16_t> FrameKinds(const FramePlan& plan) {
+  std::vector<std::pair<SceneProc, SceneProc>> seen;
+  std::vector<uint16_t> kinds;
+  kinds.reserve(static_cast<size_t>(plan.DrawnFrames()));
+  for (int64_t frame = 0; frame < plan.DrawnFrames(); ++frame) {
+    const int32_t ms =
+        frame >= plan.firstKept && plan.stillMs >= 0 ? plan.stillMs : FrameTimeMs(frame, plan.fps);
+    const std::pair key{BackgroundTrack.At(ms), RenderTrack.At(ms)};
+    auto found = std::find(seen.begin(), seen.end(), key);
+    if (found == seen.end()) found = seen.insert(seen.end(), key);
+    kinds.push_back(static_cast<uint16_t>(found - seen.begin()));
+  }
+  return kinds;
+}
+
 int Capture(const std::vector<std::string>& words) {
   const CaptureOptions options = ParseCaptureOptions(words);
   SetFatalReportHandler(ThrowFatalReport);
@@ -284,6 +305,7 @@ int Capture(const std::vector<std::string>& words) {
     ~ReceiverGuard() { platform.SetFrameReceiver(nullptr); }
   } receiverGuard{platform};
   Progress progress(plan.DrawnFrames(), StandardErrorStyle(!options.quiet));
+  progress.SetFrameKinds(FrameKinds(plan));
   int64_t drawn = 0;
   for (int64_t frame = 0; frame < plan.DrawnFrames(); ++frame) {
     const bool kept = frame >= plan.firstKept;
