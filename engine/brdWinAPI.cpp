@@ -13,6 +13,8 @@ namespace {
 
 constexpr std::string_view kModule = "brdWinAPI";
 
+FatalReportHandler fatalReportHandler = nullptr;
+
 std::string_view FailureMessage(WindowFailure failure) {
   switch (failure) {
     case WindowFailure::RegisterClass:
@@ -69,7 +71,16 @@ void SwapMainBuffers() {
   CurrentPlatform().SwapBuffers();
 }
 
+void SetFatalReportHandler(FatalReportHandler handler) {
+  fatalReportHandler = handler;
+}
+
+void OfferFatalReport(const std::string& line) {
+  if (fatalReportHandler) fatalReportHandler(line);
+}
+
 void ReportError(std::string_view module, std::string_view message) {
+  OfferFatalReport(std::string(module) + ": " + std::string(message));
   const std::string text =
       std::string("Sorry, but the following module had something to say:\r\n\r\n") +
       std::string(module) + "\r\n" + std::string(message) + "\r\n";

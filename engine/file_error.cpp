@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string>
 
 #include "engine/brdWinAPI.h"
 
@@ -27,6 +28,7 @@ std::string FileAmongFolders(const std::filesystem::path& path) {
 }  // namespace
 
 void ExitWithFileError(std::string_view fileName, std::string_view reason, int status) {
+  OfferFatalReport(std::string(fileName) + ": " + std::string(reason));
   std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(fileName.size()), fileName.data(),
                static_cast<int>(reason.size()), reason.data());
   std::fflush(stderr);

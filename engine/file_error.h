@@ -2,6 +2,7 @@
 // fatal report of brdWinAPI it writes no error.txt. One line on standard error
 // names the file and the reason, and the file layer's I/O code becomes the
 // exit status (2 missing, 100 short read), so scripts can tell them apart.
+// A tool's fatal-report handler (engine/brdWinAPI.h) comes first.
 #pragma once
 
 #include <string>

@@ -21,6 +21,7 @@
 // others load it, cpu_ms compares the modes better than fps: with the cores
 // busy, speed goes as the inverse of the CPU time per frame.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -29,6 +30,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 
 #include "engine/gl.h"
 #include "engine/mp3_decode.h"
@@ -74,7 +76,9 @@ class VideoReceiver final : public FrameReceiver {
  public:
   VideoReceiver(VideoOutput& video, int width, int height)
       : queue_(static_cast<size_t>(width) * height * kBgrxBytes, kQueuedFrames,
-               [&video](const uint8_t* bgrx, int64_t) { return video.WriteFrame(bgrx); }) {}
+               [&video](const uint8_t* bgrx, int64_t) {
+                 if (!video.WriteFrame(bgrx)) throw std::runtime_error("ffmpeg stopped reading");
+               }) {}
   void ReceiveFrame(const uint8_t* bgrx, int, int) override { queue_.Push(bgrx); }
   bool Finish() { return queue_.Finish(); }
 
@@ -111,10 +115,16 @@ void RunCapture(benchmark::State& state, Mode mode, int width, int height, int64
   VideoOutput video;
   const std::string path =
       (std::filesystem::temp_directory_path() / "quillhaven-capture-bench.mp4").string();
+  const int file = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  struct FileGuard {
+    int fd;
+    ~FileGuard() { close(fd); }
+  } fileGuard{file};
   if (mode == kVideo) {
-    std::string error;
-    if (!video.Start(path, width, height, kFps, soundtrack, first * kSampleRate / kFps,
-                     (first + count) * kSampleRate / kFps, error)) {
+    std::string error = std::string("cannot open ") + path;
+    if (file < 0 ||
+        !video.Start(file, {width, height, kFps, "ultrafast", 18}, soundtrack,
+                     first * kSampleRate / kFps, (first + count) * kSampleRate / kFps, error)) {
       state.SkipWithError(error.c_str());
       return;
     }

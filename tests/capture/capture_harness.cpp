@@ -34,10 +34,12 @@ std::string WorkFolder(const std::string& name) {
   return folder.string();
 }
 
-RunResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+Started StartProgram(const std::string& program, const std::vector<std::string>& arguments,
                      const std::string& path, const std::string& workingFolder) {
-  const std::string folder = WorkFolder("run-" + std::to_string(getpid()));
-  const std::string outPath = folder + "/stdout", errPath = folder + "/stderr";
+  static int runs = 0;
+  Started started;
+  started.folder = WorkFolder("run-" + std::to_string(getpid()) + "-" + std::to_string(runs++));
+  const std::string outPath = started.folder + "/stdout", errPath = started.folder + "/stderr";
 
   std::vector<std::string> environment;
   for (char** entry = environ; *entry; ++entry) {
@@ -67,19 +69,35 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   if (!workingFolder.empty()) {
     posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
   }
-  pid_t pid = -1;
-  RunResult result;
   // Searched on the caller's PATH: the child's PATH may be made empty on purpose.
+  pid_t pid = -1;
   if (posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    started.pid = pid;
   }
   posix_spawn_file_actions_destroy(&actions);
-  result.output = ReadWhole(outPath);
-  result.errors = ReadWhole(errPath);
-  std::filesystem::remove_all(folder);
+  return started;
+}
+
+RunResult WaitProgram(const Started& started) {
+  RunResult result;
+  if (started.pid > 0) {
+    int status = 0;
+    waitpid(started.pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  result.output = ReadWhole(started.folder + "/stdout");
+  result.errors = ReadWhole(started.folder + "/stderr");
+  std::filesystem::remove_all(started.folder);
   return result;
+}
+
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                     const std::string& path, const std::string& workingFolder) {
+  return WaitProgram(StartProgram(program, arguments, path, workingFolder));
+}
+
+Started StartCapture(const std::vector<std::string>& arguments, const std::string& folder) {
+  return StartProgram(QUILLHAVEN_CAPTURE, arguments, "", folder);
 }
 
 RunResult RunCapture(const std::vector<std::string>& arguments, const std::string& path,

@@ -22,6 +22,16 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
 RunResult RunCapture(const std::vector<std::string>& arguments, const std::string& path = "",
                      const std::string& folder = "");
 
+// A program started and not yet waited for.
+struct Started {
+  int pid = -1;
+  std::string folder;  // where its standard output and error go
+};
+Started StartProgram(const std::string& program, const std::vector<std::string>& arguments,
+                     const std::string& path = "", const std::string& folder = "");
+RunResult WaitProgram(const Started& started);
+Started StartCapture(const std::vector<std::string>& arguments, const std::string& folder = "");
+
 // A fresh, empty folder for one test under the build tree.
 std::string WorkFolder(const std::string& name);
 

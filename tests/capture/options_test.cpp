@@ -38,8 +38,18 @@ TEST_P(BadOptionsTest, RefusedWithAClearMessage) {
 INSTANTIATE_TEST_SUITE_P(
     Table, BadOptionsTest,
     testing::Values(
-        BadOptions{{"--size", "800x601"}, "--size 800x601: expected 640x480, 800x600"},
-        BadOptions{{"--size", "320x240"}, "--size 320x240"},
+        BadOptions{{"--size", "800x601"}, "--size 800x601: width and height must be even"},
+        BadOptions{{"--size", "62x48"}, "--size 62x48: at least 64x48"},
+        BadOptions{{"--size", "3840x2162"}, "--size 3840x2162: at most 3840x2160"},
+        BadOptions{{"--size", "8k"}, "--size 8k: expected WxH (as 1920x1080) or 720p, 1080p"},
+        BadOptions{{"--size", "1920x"}, "--size 1920x: expected WxH"},
+        BadOptions{{"--size", "-640x480"}, "--size -640x480: expected WxH"},
+        BadOptions{{"--supersample", "0"}, "--supersample 0: expected a whole number from 1 to 4"},
+        BadOptions{{"--supersample", "5"}, "--supersample 5"},
+        BadOptions{{"--quality", "high"}, "--quality high: expected draft, good or best"},
+        BadOptions{{"--crf", "52"}, "--crf 52: expected a whole number from 0 to 51"},
+        BadOptions{{"--preset", "turbo"}, "--preset turbo: expected ultrafast"},
+        BadOptions{{"--quality", "best", "--crf", "20"}, "--quality excludes --crf and --preset"},
         BadOptions{{"--size"}, "--size needs a value"},
         BadOptions{{"--fps", "0"}, "--fps 0: expected a whole number from 1 to 1000"},
         BadOptions{{"--fps", "1001"}, "--fps 1001"}, BadOptions{{"--fps", "30fps"}, "--fps 30fps"},
@@ -67,7 +77,8 @@ TEST(CaptureHelp, DescribesEveryOptionAndExitsCleanly) {
   const RunResult run = RunCapture({"--help"});
   EXPECT_EQ(run.status, 0);
   for (const char* option : {"--size", "--fixed", "--random", "--seed", "--fps", "--from", "--to",
-                             "--output", "--frames", "--at", "--png", "--gl"}) {
+                             "--output", "--frames", "--at", "--png", "--gl", "--supersample",
+                             "--quality", "--crf", "--preset", "1080p"}) {
     EXPECT_NE(run.output.find(option), std::string::npos) << option;
   }
 }

@@ -1,7 +1,10 @@
 #include "tools/capture/capture_options.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "runtime/frame_loop.h"
-#include "runtime/startup_dialog.h"
+#include "tools/capture/frame_layout.h"
 #include "tools/common/arguments.h"
 #include "tools/common/files.h"
 
@@ -20,20 +23,59 @@ constexpr OptionSpec kOptions[] = {
     {"--seed", 0, true},     {"--fps", 0, true},     {"--from", 0, true},
     {"--to", 0, true},       {"--at", 0, true},      {"--output", 'o', true},
     {"--frames", 0, true},   {"--png", 0, true},     {"--overwrite", 'y', false},
-    {"--quiet", 'q', false}, {"--gl", 0, true},
+    {"--quiet", 'q', false}, {"--gl", 0, true},      {"--supersample", 0, true},
+    {"--quality", 0, true},  {"--crf", 0, true},     {"--preset", 0, true},
 };
 
-void ParseShowSize(const ParsedOption& option, CaptureOptions& options) {
-  for (const Resolution& resolution : kResolutions) {
-    if (option.value ==
-        std::to_string(resolution.width) + "x" + std::to_string(resolution.height)) {
-      options.width = resolution.width;
-      options.height = resolution.height;
+// Frame sizes by name: the usual upload sizes.
+constexpr struct {
+  const char* name;
+  int width, height;
+} kSizeNames[] = {
+    {"720p", 1280, 720}, {"1080p", 1920, 1080}, {"1440p", 2560, 1440}, {"4k", 3840, 2160}};
+
+void ParseFrameSize(const ParsedOption& option, CaptureOptions& options) {
+  const std::string& value = option.value;
+  for (const auto& size : kSizeNames) {
+    if (value == size.name) {
+      options.width = size.width;
+      options.height = size.height;
       return;
     }
   }
-  throw UsageError("--size " + option.value + ": expected 640x480, 800x600, 1024x768 or 1280x960");
+  const std::string prefix = "--size " + value + ": ";
+  const size_t x = value.find('x');
+  const auto whole = [](const std::string& digits) {
+    return !digits.empty() && digits.size() <= 5 &&
+           digits.find_first_not_of("0123456789") == std::string::npos;
+  };
+  if (x == std::string::npos || !whole(value.substr(0, x)) || !whole(value.substr(x + 1)))
+    throw UsageError(prefix + "expected WxH (as 1920x1080) or 720p, 1080p, 1440p, 4k");
+  const int width = std::stoi(value.substr(0, x));
+  const int height = std::stoi(value.substr(x + 1));
+  if (width % 2 || height % 2) throw UsageError(prefix + "width and height must be even");
+  if (width < kMinFrameWidth || height < kMinFrameHeight)
+    throw UsageError(prefix + "at least " + std::to_string(kMinFrameWidth) + "x" +
+                     std::to_string(kMinFrameHeight));
+  if (width > kMaxFrameWidth || height > kMaxFrameHeight)
+    throw UsageError(prefix + "at most " + std::to_string(kMaxFrameWidth) + "x" +
+                     std::to_string(kMaxFrameHeight));
+  options.width = width;
+  options.height = height;
 }
+
+void ParseQuality(const ParsedOption& option, CaptureOptions& options) {
+  for (const NamedQuality& quality : kQualities) {
+    if (option.value == quality.name) {
+      options.quality = quality.settings;
+      return;
+    }
+  }
+  throw UsageError("--quality " + option.value + ": expected draft, good or best");
+}
+
+constexpr const char* kPresets[] = {"ultrafast", "superfast", "veryfast", "faster",  "fast",
+                                    "medium",    "slow",      "slower",   "veryslow"};
 
 int32_t Milliseconds(const ParsedOption& option) {
   return tools::ParseWhole<int32_t>(option, 0, kShowEndMs, "milliseconds");
@@ -57,8 +99,18 @@ const char* const kCaptureUsage =
     "the same frames on every run. Run it from the folder that holds data/.\n"
     "Before it starts it prints its plan: frames, range, size and output.\n"
     "\n"
+    "Picture:\n"
+    "  --size WxH        the frame: any even size from 64x48 to 3840x2160, or\n"
+    "                    720p, 1080p, 1440p, 4k (default 800x600). The show\n"
+    "                    draws a 4:3 picture: the largest that fits, centred,\n"
+    "                    with black bars on a wider or taller frame. Its\n"
+    "                    settings follow from the drawn size, as the dialog's\n"
+    "                    sizes do (the projection and overlays scale with it)\n"
+    "  --supersample N   draw at N times the size, 1 to 4 (default 1), and\n"
+    "                    average each N x N block: smooth edges, for N x N the\n"
+    "                    memory and the time\n"
+    "\n"
     "The show's settings (the startup dialog's defaults):\n"
-    "  --size WxH        640x480, 800x600 (default), 1024x768 or 1280x960\n"
     "  --random          the shuffled schedule (default)\n"
     "  --fixed           the fixed schedule\n"
     "  --seed N          seed of the program's random generator (default 1)\n"
@@ -76,6 +128,11 @@ const char* const kCaptureUsage =
     "  -o, --output FILE.mp4\n"
     "                    an MP4, H.264 video and AAC soundtrack (default\n"
     "                    quillhaven.mp4); needs the ffmpeg program\n"
+    "    --quality draft|good|best\n"
+    "                    x264 ultrafast at CRF 23, veryfast at CRF 21 or slow\n"
+    "                    at CRF 18 (default: ultrafast at CRF 18)\n"
+    "    --crf N --preset NAME\n"
+    "                    x264's own settings instead (CRF 0 to 51)\n"
     "  --frames DIR      numbered PNGs DIR/frame-NNNNNN.png, NNNNNN the frame number\n"
     "                    counted from the start of the show; a range from --from\n"
     "                    starts at the number the plan names, for ffmpeg:\n"
@@ -91,15 +148,17 @@ const char* const kCaptureUsage =
     "  -h, --help        this text\n"
     "  --version         the version\n"
     "\n"
-    "Exit status: 0 done, 1 the capture failed (data missing, output not\n"
-    "writable, ffmpeg failed...), 2 the command line was not understood.\n";
+    "Exit status: 0 done, 1 the capture failed (data missing or damaged,\n"
+    "output not writable, ffmpeg failed...), 2 the command line was not\n"
+    "understood; stopped by Ctrl+C or SIGTERM it removes what it had begun\n"
+    "and ends by that signal (130, 143 in the shell).\n";
 
 CaptureOptions ParseCaptureOptions(const std::vector<std::string>& words) {
   const tools::Arguments arguments = tools::ParseArguments(words, kOptions);
   if (!arguments.operands.empty()) throw UsageError("unexpected argument " + arguments.operands[0]);
   CaptureOptions options;
   bool fixed = false, random = false, haveOutput = false, haveFrames = false, havePng = false;
-  bool haveFrom = false, haveTo = false, haveAt = false;
+  bool haveFrom = false, haveTo = false, haveAt = false, haveQuality = false, haveExpert = false;
   std::string png;
   for (const ParsedOption& option : arguments.options) {
     const std::string_view name = option.name;
@@ -122,7 +181,23 @@ CaptureOptions ParseCaptureOptions(const std::vector<std::string>& words) {
       random = true;
       options.playRandom = true;
     } else if (name == "--size") {
-      ParseShowSize(option, options);
+      ParseFrameSize(option, options);
+    } else if (name == "--supersample") {
+      options.supersample = tools::ParseWhole(option, 1, kMaxSupersample);
+    } else if (name == "--quality") {
+      ParseQuality(option, options);
+      haveQuality = true;
+    } else if (name == "--crf") {
+      options.quality.crf = tools::ParseWhole(option, 0, 51);
+      haveExpert = true;
+    } else if (name == "--preset") {
+      const auto known = std::find_if(std::begin(kPresets), std::end(kPresets),
+                                      [&](const char* preset) { return option.value == preset; });
+      if (known == std::end(kPresets))
+        throw UsageError("--preset " + option.value + ": expected ultrafast, superfast, " +
+                         "veryfast, faster, fast, medium, slow, slower or veryslow");
+      options.quality.preset = *known;
+      haveExpert = true;
     } else if (name == "--seed") {
       options.seed = tools::ParseWhole<uint64_t>(option, 0, UINT64_MAX);
     } else if (name == "--fps") {
@@ -149,6 +224,14 @@ CaptureOptions ParseCaptureOptions(const std::vector<std::string>& words) {
   }
 
   if (fixed && random) throw UsageError("--fixed and --random exclude each other");
+  if (haveQuality && haveExpert) throw UsageError("--quality excludes --crf and --preset");
+  const FrameLayout layout = LayOutFrame(options.width, options.height, options.supersample);
+  if (layout.DrawnWidth() > kMaxDrawnSide) {
+    throw UsageError("--supersample " + std::to_string(options.supersample) + ": the picture " +
+                     std::to_string(layout.DrawnWidth()) + "x" +
+                     std::to_string(layout.DrawnHeight()) + " is larger than the GL surface's " +
+                     std::to_string(kMaxDrawnSide) + "x" + std::to_string(kMaxDrawnSide));
+  }
   if (haveOutput + haveFrames + (haveAt || havePng) > 1)
     throw UsageError("choose one output: --output, --frames or --at with --png");
   if (haveAt != havePng) throw UsageError("--at and --png go together");

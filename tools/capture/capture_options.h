@@ -15,9 +15,41 @@ enum class CaptureOutput {
   Still,   // one PNG of one moment
 };
 
+// The largest frame and the largest surface the show is drawn on: each side
+// of the drawn picture (the frame's 4:3 part times --supersample) at most
+// kMaxDrawnSide, the largest the offscreen GL surface takes.
+inline constexpr int kMaxFrameWidth = 3840;
+inline constexpr int kMaxFrameHeight = 2160;
+inline constexpr int kMinFrameWidth = 64;
+inline constexpr int kMinFrameHeight = 48;
+inline constexpr int kMaxSupersample = 4;
+inline constexpr int kMaxDrawnSide = 16384;
+
+// x264's settings for the MP4.
+struct VideoQuality {
+  const char* preset;
+  int crf;
+};
+
+struct NamedQuality {
+  const char* name;
+  VideoQuality settings;
+};
+
+inline constexpr NamedQuality kQualities[] = {
+    {"draft", {"ultrafast", 23}},
+    {"good", {"veryfast", 21}},
+    {"best", {"slow", 18}},
+};
+// Without --quality: "ultrafast" at CRF 18, measured on the show's frames
+// at 800 x 600: luma PSNR 41.7 dB, the whole show 253 MB, and the least
+// encoder CPU taken from the rasteriser.
+inline constexpr VideoQuality kDefaultQuality = {"ultrafast", 18};
+
 struct CaptureOptions {
-  int width = 800;
+  int width = 800;  // the frame; the show's 4:3 picture lies inside it
   int height = 600;
+  int supersample = 1;     // the picture drawn at this many times its size
   bool playRandom = true;  // the dialog's default schedule
   uint64_t seed = 1;
   int fps = 60;
@@ -28,6 +60,7 @@ struct CaptureOptions {
   std::string path = "quillhaven.mp4";  // the video, the frames' folder or the still
   bool overwrite = false;               // replace an existing video, still or frames
   HeadlessGl gl = HeadlessGl::Legacy;   // --gl legacy|es3
+  VideoQuality quality = kDefaultQuality;
   bool quiet = false;
 };
 

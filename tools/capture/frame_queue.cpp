@@ -1,6 +1,7 @@
 #include "tools/capture/frame_queue.h"
 
 #include <cstring>
+#include <exception>
 
 FrameQueue::FrameQueue(size_t frameBytes, size_t slots, Writer writer)
     : frameBytes_(frameBytes),
@@ -44,7 +45,7 @@ void FrameQueue::WriteLoop() {
     const uint8_t* frame = slots_[first_].data();
     lock.unlock();
     // The writer reads the slot while Push may fill the others.
-    const bool ok = !failed_ && writer_(frame, written_);
+    const bool ok = !failed_ && Write(frame);
     lock.lock();
     ++written_;
     if (!ok) failed_ = true;
@@ -52,4 +53,16 @@ void FrameQueue::WriteLoop() {
     --filled_;
     changed_.notify_all();
   }
+}
+
+bool FrameQueue::Write(const uint8_t* frame) {
+  try {
+    writer_(frame, written_);
+    return true;
+  } catch (const std::exception& failure) {
+    error_ = failure.what();
+  } catch (...) {
+    error_ = "frame " + std::to_string(written_) + " could not be written";
+  }
+  return false;
 }

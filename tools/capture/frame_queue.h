@@ -10,14 +10,16 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
 class FrameQueue {
  public:
-  // Writes one frame; index counts the pushed frames from 0. False stops the
-  // queue: later frames are dropped and Push returns false.
-  using Writer = std::function<bool(const uint8_t* frame, int64_t index)>;
+  // Writes one frame; index counts the pushed frames from 0. Throws on
+  // failure, any exception: that stops the queue, later frames are dropped
+  // and Push returns false.
+  using Writer = std::function<void(const uint8_t* frame, int64_t index)>;
 
   FrameQueue(size_t frameBytes, size_t slots, Writer writer);
   FrameQueue(const FrameQueue&) = delete;
@@ -31,9 +33,13 @@ class FrameQueue {
   // ends the thread. True when every write succeeded.
   bool Finish();
   bool Failed() const { return failed_; }
+  // The failed write's exception message; read after Finish.
+  const std::string& Error() const { return error_; }
 
  private:
   void WriteLoop();
+  // Runs the writer on one frame; false with error_ when it threw.
+  bool Write(const uint8_t* frame);
 
   const size_t frameBytes_;
   Writer writer_;
@@ -45,5 +51,6 @@ class FrameQueue {
   int64_t written_ = 0;
   bool closing_ = false;
   std::atomic<bool> failed_{false};
+  std::string error_;  // written by the queue's thread before failed_ is set
   std::thread thread_;
 };

@@ -5,26 +5,19 @@
 
 #include "tools/common/files.h"
 #include "tools/common/png_codec.h"
-#include "tools/common/tool_main.h"
 
 // Fast over small: the frames are intermediate files, and the deflate level
 // dominates the time per frame.
 constexpr int kFrameCompression = 2;
 
-bool WritePng(const std::string& path, const uint8_t* rgbBottomUp, int width, int height,
-              std::string& error) {
+void WritePng(const std::string& path, const uint8_t* rgbBottomUp, int width, int height,
+              tools::Existing existing) {
   tools::Picture picture{width, height, 3, {}, false};
   const size_t stride = static_cast<size_t>(width) * 3;
   picture.Samples.resize(stride * height);
   for (int y = 0; y < height; ++y)
     std::memcpy(&picture.Samples[stride * y], rgbBottomUp + stride * (height - 1 - y), stride);
-  try {
-    tools::WriteOutput(path, tools::EncodePng(picture, kFrameCompression));
-    return true;
-  } catch (const tools::ToolError& failure) {
-    error = failure.what();
-    return false;
-  }
+  tools::WriteOutput(path, tools::EncodePng(picture, kFrameCompression), existing);
 }
 
 std::string FramePngPath(const std::string& directory, int64_t frame) {

@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace {
 constexpr int kBarWidth = 30;
@@ -15,35 +17,66 @@ struct Rates {
   long left;  // whole seconds
 };
 
-Rates Measure(std::chrono::steady_clock::time_point start, int64_t done, int64_t total) {
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+Rates Measure(double seconds, int64_t done, double secondsLeft) {
   const double fps = seconds > 0 ? done / seconds : 0.0;
-  const long left = fps > 0 ? static_cast<long>((total - done) / fps + 0.5) : 0;
-  return {seconds, fps, left};
+  return {seconds, fps, static_cast<long>(secondsLeft + 0.5)};
 }
 
 }  // namespace
 
-Progress::Progress(int64_t total, bool enabled)
+ProgressStyle StandardErrorStyle(bool enabled) {
+  if (!enabled) return ProgressStyle::Off;
+  return isatty(STDERR_FILENO) ? ProgressStyle::Bar : ProgressStyle::Lines;
+}
+
+Progress::Progress(int64_t total, ProgressStyle style, std::FILE* out, Now now)
     : total_(total > 0 ? total : 1),
-      style_(!enabled ? Style::Off : (isatty(STDERR_FILENO) ? Style::Bar : Style::Lines)),
-      start_(Clock::now()),
+      style_(style),
+      out_(out),
+      now_(now),
+      start_(now()),
       lastDraw_(start_) {}
 
+Progress::~Progress() {
+  if (lineOpen_) {
+    std::fputc('\n', out_);
+    std::fflush(out_);
+  }
+}
+
+void Progress::SetFrameKinds(std::vector<uint16_t> kinds) {
+  kinds_ = std::move(kinds);
+  costs_.clear();
+  for (size_t frame = 0; frame < kinds_.size(); ++frame) {
+    if (kinds_[frame] >= costs_.size()) costs_.resize(kinds_[frame] + 1);
+    if (static_cast<int64_t>(frame) >= lastDone_) ++costs_[kinds_[frame]].left;
+  }
+}
+
 void Progress::Update(int64_t done, bool seeking) {
+  // The time since the last update goes to the frames drawn in it.
+  const double seconds = Seconds();
+  const int64_t frames = done - lastDone_;
+  for (int64_t frame = lastDone_; frame < done && frame < static_cast<int64_t>(kinds_.size());
+       ++frame) {
+    KindCost& cost = costs_[kinds_[frame]];
+    cost.seconds += (seconds - measuredSeconds_) / static_cast<double>(frames);
+    ++cost.drawn;
+    --cost.left;
+  }
+  measuredSeconds_ = seconds;
   lastDone_ = done;
   switch (style_) {
-    case Style::Off:
+    case ProgressStyle::Off:
       return;
-    case Style::Bar: {
-      const Clock::time_point now = Clock::now();
+    case ProgressStyle::Bar: {
+      const Clock::time_point now = now_();
       if (drawn_ && now - lastDraw_ < kRedrawInterval) return;
       lastDraw_ = now;
       DrawBar(done, seeking);
       return;
     }
-    case Style::Lines: {
+    case ProgressStyle::Lines: {
       const int step = static_cast<int>(done * kLineSteps / total_);
       if (step <= lastStep_) return;
       lastStep_ = step;
@@ -54,30 +87,56 @@ void Progress::Update(int64_t done, bool seeking) {
 }
 
 void Progress::Finish() {
-  if (style_ != Style::Bar) return;
+  if (style_ != ProgressStyle::Bar) return;
   DrawBar(lastDone_, false);
-  std::fputc('\n', stderr);
+  std::fputc('\n', out_);
+  std::fflush(out_);
+  lineOpen_ = false;
 }
 
 void Progress::DrawBar(int64_t done, bool seeking) {
   drawn_ = true;
-  const Rates rates = Measure(start_, done, total_);
+  lineOpen_ = true;
+  const double seconds = Seconds();
+  const Rates rates = Measure(seconds, done, SecondsLeft(done, seconds));
   char bar[kBarWidth + 1];
   const int filled = static_cast<int>(done * kBarWidth / total_);
   for (int i = 0; i < kBarWidth; ++i) bar[i] = i < filled ? '#' : '.';
   bar[kBarWidth] = '\0';
-  std::fprintf(stderr, "\r[%s] %lld/%lld frames %s %6.1f fps  %ld:%02ld left ", bar,
-               static_cast<long long>(done), static_cast<long long>(total_),
-               seeking ? "(seeking)" : "         ", rates.fps, rates.left / 60, rates.left % 60);
-  std::fflush(stderr);
+  // Padded to the last line's length: a shorter line must not leave the end
+  // of the longer one standing.
+  const int length = std::fprintf(out_, "\r[%s] %lld/%lld frames %s %6.1f fps  %ld:%02ld left", bar,
+                                  static_cast<long long>(done), static_cast<long long>(total_),
+                                  seeking ? "(seeking)" : "         ", rates.fps, rates.left / 60,
+                                  rates.left % 60);
+  if (length < barLength_) std::fprintf(out_, "%*s", barLength_ - length, "");
+  barLength_ = std::max(length, barLength_);
+  std::fflush(out_);
 }
 
 void Progress::PrintLine(int64_t done, bool seeking) {
-  const Rates rates = Measure(start_, done, total_);
+  const double seconds = Seconds();
+  const Rates rates = Measure(seconds, done, SecondsLeft(done, seconds));
   const long elapsed = static_cast<long>(rates.seconds);
-  std::fprintf(stderr, "frame %lld/%lld (%d%%)%s, %ld:%02ld elapsed, %.1f fps, ETA %ld:%02ld\n",
+  std::fprintf(out_, "frame %lld/%lld (%d%%)%s, %ld:%02ld elapsed, %.1f fps, ETA %ld:%02ld\n",
                static_cast<long long>(done), static_cast<long long>(total_),
                static_cast<int>(done * 100 / total_), seeking ? " seeking" : "", elapsed / 60,
                elapsed % 60, rates.fps, rates.left / 60, rates.left % 60);
-  std::fflush(stderr);
+  std::fflush(out_);
+}
+
+double Progress::Seconds() const {
+  return std::chrono::duration<double>(now_() - start_).count();
+}
+
+double Progress::SecondsLeft(int64_t done, double seconds) const {
+  if (done <= 0) return 0;
+  const double mean = seconds / static_cast<double>(done);
+  if (costs_.empty()) return mean * static_cast<double>(total_ - done);
+  double left = 0;
+  for (const KindCost& cost : costs_) {
+    const double perFrame = cost.drawn > 0 ? cost.seconds / static_cast<double>(cost.drawn) : mean;
+    left += perFrame * static_cast<double>(cost.left);
+  }
+  return left;
 }

@@ -1,8 +1,10 @@
 #include "tools/capture/video_output.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,9 +12,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 
+#include "tools/capture/mp4_check.h"
 #include "tools/capture/pixels.h"
 
 extern char** environ;
@@ -20,8 +25,15 @@ extern char** environ;
 namespace {
 
 constexpr const char* kFfmpeg = "ffmpeg";
-// Descriptors the child gets: video on standard input, audio on 3.
+// Descriptors the child gets: video on standard input, audio on 3, the
+// output file on 4.
 constexpr int kAudioDescriptor = 3;
+constexpr int kOutputDescriptor = 4;
+// The soundtrack goes out in pieces of this many frames (a quarter of a
+// second), so that an abandoned run stops feeding it soon.
+constexpr int64_t kAudioChunkFrames = 11025;
+// More of ffmpeg's messages than this are not passed on.
+constexpr size_t kMaxMessageBytes = 16384;
 // Kept clear of 0..kAudioDescriptor so that the dup2 of the child never maps
 // a descriptor onto itself (which would keep its close-on-exec flag).
 constexpr int kLowestParentDescriptor = 10;
@@ -63,15 +75,19 @@ bool WriteAllVectors(int fd, iovec* vectors, size_t count) {
   return true;
 }
 
+// fd moved above the child's slots, close-on-exec; -1 on failure.
+int MoveAboveChildSlots(int fd) {
+  if (fd < 0) return -1;
+  const int moved = fcntl(fd, F_DUPFD_CLOEXEC, kLowestParentDescriptor);
+  close(fd);
+  return moved;
+}
+
 // A pipe whose both ends are close-on-exec and above the child's slots.
 bool MakePipe(int& readEnd, int& writeEnd) {
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) return false;
-  for (int& end : ends) {
-    const int moved = fcntl(end, F_DUPFD_CLOEXEC, kLowestParentDescriptor);
-    close(end);
-    end = moved;
-  }
+  for (int& end : ends) end = MoveAboveChildSlots(end);
   if (ends[0] < 0 || ends[1] < 0) {
     if (ends[0] >= 0) close(ends[0]);
     if (ends[1] >= 0) close(ends[1]);
@@ -107,48 +123,54 @@ bool ProgramOnPath(const char* program) {
 }
 
 VideoOutput::~VideoOutput() {
-  if (pid_ < 0) return;
-  std::string ignored;
-  Finish(ignored);
+  Abandon();
 }
 
-bool VideoOutput::Start(const std::string& path, int width, int height, int fps,
-                        const DecodedAudio& soundtrack, int64_t firstSample, int64_t endSample,
-                        std::string& error) {
-  width_ = width;
-  height_ = height;
-  rows_.assign(static_cast<size_t>(height), iovec{});
+bool VideoOutput::Start(int output, const VideoFormat& format, const DecodedAudio& soundtrack,
+                        int64_t firstSample, int64_t endSample, std::string& error) {
+  width_ = format.width;
+  height_ = format.height;
+  rows_.assign(static_cast<size_t>(height_), iovec{});
+  videoFailed_ = false;
+  audioFailed_ = false;
+  stopAudio_ = false;
 
   // A dead ffmpeg must show as a failed write, not end the process.
   signal(SIGPIPE, SIG_IGN);
 
   int videoRead = -1, audioRead = -1;
-  if (!MakePipe(videoRead, videoPipe_) || !MakePipe(audioRead, audioPipe_)) {
+  // Opened anew for reading (the check of the finished file); ffmpeg opens
+  // its own writable one through it.
+  const std::string reopened = "/dev/fd/" + std::to_string(output);
+  output_ = MoveAboveChildSlots(open(reopened.c_str(), O_RDONLY | O_CLOEXEC));
+  messages_ = MoveAboveChildSlots(memfd_create("ffmpeg-messages", MFD_CLOEXEC));
+  if (output_ < 0 || messages_ < 0 || !MakePipe(videoRead, videoPipe_) ||
+      !MakePipe(audioRead, audioPipe_)) {
+    error = std::string("cannot prepare ffmpeg's input and output: ") + std::strerror(errno);
     CloseIfOpen(videoRead);
-    CloseIfOpen(videoPipe_);
-    error = std::string("cannot create a pipe: ") + std::strerror(errno);
+    Abandon();
     return false;
   }
 
-  const std::string size = std::to_string(width) + "x" + std::to_string(height);
-  const std::string rate = std::to_string(fps);
+  const std::string size = std::to_string(width_) + "x" + std::to_string(height_);
+  const std::string rate = std::to_string(format.fps);
+  const std::string crf = std::to_string(format.crf);
   const std::string sampleRate = std::to_string(soundtrack.rate);
   const std::string audioInput = "pipe:" + std::to_string(kAudioDescriptor);
-  // "file:" keeps a name that starts with "-" or holds a protocol prefix an
-  // ordinary file name.
-  const std::string target = "file:" + path;
-  // x264 "ultrafast" at CRF 18, chosen by measurement on the show's frames:
-  // about half the CPU of "veryfast" at CRF 18 (the encoder's CPU is taken
-  // from the rasteriser when cores are few) and less loss (luma PSNR 41.7
-  // against 39.4 dB from the 4:2:0 source), for files about 2.4 times as
-  // large.
+  // Our own empty file, reached through its descriptor: "-y" only lets
+  // ffmpeg open what already exists.
+  const std::string target = "file:/dev/fd/" + std::to_string(kOutputDescriptor);
+  // The soundtrack is encoded, not copied: a cut starts and ends on the
+  // sample of its frames, which a copied MP3 stream cannot (it is cut in
+  // frames of 1152 samples and starts late by its decoder delay); AAC at
+  // 192 kbit/s is at least as good as the 192 kbit/s MP3 it comes from.
   const std::vector<std::string> arguments = {
       kFfmpeg,      "-hide_banner", "-loglevel", "error",  "-nostdin",    "-y",
       "-f",         "rawvideo",     "-pix_fmt",  "bgr0",   "-video_size", size,
       "-framerate", rate,           "-i",        "pipe:0", "-f",          "s16le",
       "-ar",        sampleRate,     "-ac",       "2",      "-i",          audioInput,
       "-map",       "0:v",          "-map",      "1:a",    "-c:v",        "libx264",
-      "-preset",    "ultrafast",    "-crf",      "18",     "-pix_fmt",    "yuv420p",
+      "-preset",    format.preset,  "-crf",      crf,      "-pix_fmt",    "yuv420p",
       "-c:a",       "aac",          "-b:a",      "192k",   "-movflags",   "+faststart",
       "-f",         "mp4",          target};
   std::vector<char*> argv;
@@ -158,21 +180,44 @@ bool VideoOutput::Start(const std::string& path, int width, int height, int fps,
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, videoRead, STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, messages_, STDERR_FILENO);
   posix_spawn_file_actions_adddup2(&actions, audioRead, kAudioDescriptor);
-  const int result = posix_spawnp(&pid_, kFfmpeg, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_adddup2(&actions, output_, kOutputDescriptor);
+  // From the moment ffmpeg exists a signal that stops the tool must find its
+  // number: the signals wait while it is started and noted. ffmpeg itself
+  // starts with none blocked.
+  signalHook_.emplace(StopOnSignal, this);
+  sigset_t stopSignals, before, none;
+  sigemptyset(&stopSignals);
+  for (int stop : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stopSignals, stop);
+  sigemptyset(&none);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, &before);
+  pid_t pid = -1;
+  const int result = posix_spawnp(&pid, kFfmpeg, &actions, &attributes, argv.data(), environ);
+  if (result == 0) pid_ = pid;
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   CloseIfOpen(videoRead);
   CloseIfOpen(audioRead);
   if (result != 0) {
-    pid_ = -1;
-    CloseIfOpen(videoPipe_);
-    CloseIfOpen(audioPipe_);
+    Abandon();
     error = result == ENOENT ? std::string("ffmpeg not found; install the ffmpeg package")
                              : std::string("cannot start ffmpeg: ") + std::strerror(result);
     return false;
   }
-  audioThread_ =
-      std::thread(&VideoOutput::FeedAudio, this, std::cref(soundtrack), firstSample, endSample);
+  try {
+    audioThread_ =
+        std::thread(&VideoOutput::FeedAudio, this, std::cref(soundtrack), firstSample, endSample);
+  } catch (const std::system_error& failure) {
+    Abandon();
+    error = std::string("cannot start the soundtrack's thread: ") + failure.what();
+    return false;
+  }
   return true;
 }
 
@@ -180,17 +225,14 @@ void VideoOutput::FeedAudio(const DecodedAudio& soundtrack, int64_t firstSample,
                             int64_t endSample) {
   const int64_t length = soundtrack.frames;
   int64_t position = firstSample;
-  static const int16_t silence[2 * 4096] = {};
-  while (position < endSample) {
-    const int16_t* source;
-    int64_t count;
+  static const int16_t silence[2 * kAudioChunkFrames] = {};
+  while (position < endSample && !stopAudio_) {
+    const int16_t* source = silence;
+    int64_t count = std::min(endSample - position, kAudioChunkFrames);
     if (length > 0) {
       const int64_t wrapped = position % length;
       source = soundtrack.samples.data() + 2 * wrapped;
-      count = std::min(endSample - position, length - wrapped);
-    } else {
-      source = silence;
-      count = std::min<int64_t>(endSample - position, 4096);
+      count = std::min(count, length - wrapped);
     }
     if (!WriteAll(audioPipe_, source, static_cast<size_t>(count) * 2 * sizeof(int16_t))) {
       audioFailed_ = true;
@@ -198,6 +240,7 @@ void VideoOutput::FeedAudio(const DecodedAudio& soundtrack, int64_t firstSample,
     }
     position += count;
   }
+  // ffmpeg sees the end of the soundtrack now, not when the run is over.
   CloseIfOpen(audioPipe_);
 }
 
@@ -213,26 +256,67 @@ bool VideoOutput::WriteFrame(const uint8_t* bgrxBottomUp) {
   return !videoFailed_;
 }
 
+int VideoOutput::Stop() {
+  CloseIfOpen(videoPipe_);
+  if (audioThread_.joinable()) audioThread_.join();
+  CloseIfOpen(audioPipe_);  // still open when the feeder never ran
+  int status = 0;
+  if (pid_ >= 0) {
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+  }
+  signalHook_.reset();
+  return status;
+}
+
+std::string VideoOutput::RelayMessages() {
+  std::string text(kMaxMessageBytes, '\0');
+  const ssize_t got = messages_ >= 0 ? pread(messages_, text.data(), text.size(), 0) : 0;
+  text.resize(got > 0 ? static_cast<size_t>(got) : 0);
+  CloseIfOpen(messages_);
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+  return text;
+}
+
 bool VideoOutput::Finish(std::string& error) {
   if (pid_ < 0) {
     error = "ffmpeg was not started";
     return false;
   }
-  CloseIfOpen(videoPipe_);
-  if (audioThread_.joinable()) audioThread_.join();
-  int status = 0;
-  while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-  }
-  pid_ = -1;
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && !videoFailed_ && !audioFailed_) {
-    return true;
-  }
+  const int status = Stop();
+  const std::string messages = RelayMessages();
+  const bool exited = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  const std::string damage = exited && messages.empty() ? Mp4Problem(output_) : "";
+  CloseIfOpen(output_);
+  if (exited && messages.empty() && damage.empty() && !videoFailed_ && !audioFailed_) return true;
   if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
     error = "ffmpeg failed with exit status " + std::to_string(WEXITSTATUS(status));
   } else if (WIFSIGNALED(status)) {
     error = std::string("ffmpeg was killed by signal ") + strsignal(WTERMSIG(status));
+  } else if (!messages.empty()) {
+    error = "ffmpeg reported an error (above) though it exited with status 0";
+  } else if (!damage.empty()) {
+    error = "the file ffmpeg wrote " + damage;
   } else {
     error = "ffmpeg stopped reading before the last frame";
   }
   return false;
+}
+
+void VideoOutput::StopOnSignal(void* output) {
+  const pid_t pid = static_cast<VideoOutput*>(output)->pid_;
+  if (pid < 0) return;
+  kill(pid, SIGKILL);
+  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+}
+
+void VideoOutput::Abandon() {
+  stopAudio_ = true;
+  if (pid_ >= 0) kill(pid_, SIGKILL);
+  Stop();
+  CloseIfOpen(messages_);
+  CloseIfOpen(output_);
 }

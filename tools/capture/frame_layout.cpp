@@ -1,0 +1,83 @@
+#include "tools/capture/frame_layout.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "tools/capture/pixels.h"
+
+namespace {
+
+// The picture's width steps: 4:3 with an even height and even bars.
+constexpr int kWidthStep = 8;
+
+// One row of the frame's picture: each pixel the rounded mean of the N x N
+// drawn pixels over it. N fixed at compile time lets the divisions by N * N
+// become multiplications.
+template <int N>
+void FilterRow(const uint8_t* drawn, size_t drawnStride, int width, uint8_t* out) {
+  constexpr uint32_t kCount = N * N;
+  for (int x = 0; x < width; ++x) {
+    uint32_t sums[kBgrxBytes] = {};
+    for (int row = 0; row < N; ++row) {
+      const uint8_t* pixel = drawn + row * drawnStride + static_cast<size_t>(x) * N * kBgrxBytes;
+      for (int column = 0; column < N; ++column, pixel += kBgrxBytes) {
+        for (int channel = 0; channel < kBgrxBytes; ++channel) sums[channel] += pixel[channel];
+      }
+    }
+    for (int channel = 0; channel < kBgrxBytes; ++channel) {
+      out[x * kBgrxBytes + channel] = static_cast<uint8_t>((sums[channel] + kCount / 2) / kCount);
+    }
+  }
+}
+
+using RowFilter = void (*)(const uint8_t*, size_t, int, uint8_t*);
+
+RowFilter FilterFor(int supersample) {
+  switch (supersample) {
+    case 2:
+      return FilterRow<2>;
+    case 3:
+      return FilterRow<3>;
+    case 4:
+      return FilterRow<4>;
+    default:
+      return FilterRow<1>;
+  }
+}
+
+}  // namespace
+
+FrameLayout LayOutFrame(int width, int height, int supersample) {
+  FrameLayout layout;
+  layout.frameWidth = width;
+  layout.frameHeight = height;
+  layout.supersample = supersample;
+  layout.pictureWidth = std::min(width, height * 4 / 3) / kWidthStep * kWidthStep;
+  layout.pictureHeight = layout.pictureWidth * 3 / 4;
+  layout.left = (width - layout.pictureWidth) / 2;
+  layout.top = (height - layout.pictureHeight) / 2;
+  return layout;
+}
+
+void ComposeFrame(const FrameLayout& layout, const uint8_t* drawn, uint8_t* frame) {
+  const size_t frameStride = static_cast<size_t>(layout.frameWidth) * kBgrxBytes;
+  const size_t drawnStride = static_cast<size_t>(layout.DrawnWidth()) * kBgrxBytes;
+  const size_t pictureBytes = static_cast<size_t>(layout.pictureWidth) * kBgrxBytes;
+  const size_t leftBytes = static_cast<size_t>(layout.left) * kBgrxBytes;
+  const RowFilter filter = FilterFor(layout.supersample);
+  // Rows bottom to top: the bar below the picture has the same height as
+  // the one above it.
+  const int bottom = layout.frameHeight - layout.top - layout.pictureHeight;
+  for (int y = 0; y < layout.frameHeight; ++y) {
+    uint8_t* row = frame + frameStride * y;
+    const int pictureRow = y - bottom;
+    if (pictureRow < 0 || pictureRow >= layout.pictureHeight) {
+      std::memset(row, 0, frameStride);
+      continue;
+    }
+    std::memset(row, 0, leftBytes);
+    filter(drawn + drawnStride * pictureRow * layout.supersample, drawnStride, layout.pictureWidth,
+           row + leftBytes);
+    std::memset(row + leftBytes + pictureBytes, 0, frameStride - leftBytes - pictureBytes);
+  }
+}
