@@ -335,7 +335,6 @@ const float* FSOUND_DSP_GetSpectrum() {
     return layer.spectrum;
   }
   const DecodedAudio& audio = layer.playing->audio;
-  layer.analyser->AnalyseStereo(audio.samples.data(), audio.frames, PlayedFrames(),
-                                /*looping=*/false, layer.spectrum);
+  layer.analyser->AnalyseStereo(audio.samples.data(), audio.frames, PlayedFrames(), layer.spectrum);
   return layer.spectrum;
 }

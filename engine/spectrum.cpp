@@ -47,24 +47,22 @@ void SpectrumAnalyser::AnalyseMono(const float* mono, float* magnitudes) {
 }
 
 void SpectrumAnalyser::AnalyseStereo(const int16_t* stereo, int64_t frameCount, int64_t centre,
-                                     bool looping, float* magnitudes) {
+                                     float* magnitudes) {
   float mono[kSpectrumWindow];
   int64_t frame = centre - kSpectrumWindow / 2;
   for (int n = 0; n < kSpectrumWindow; ++n, ++frame) {
-    int64_t index = frame;
-    if (index >= frameCount && looping && frameCount > 0) index %= frameCount;
-    if (index < 0 || index >= frameCount) {
+    if (frame < 0 || frame >= frameCount) {
       mono[n] = 0.0f;
       continue;
     }
-    const int left = stereo[2 * index], right = stereo[2 * index + 1];
+    const int left = stereo[2 * frame], right = stereo[2 * frame + 1];
     mono[n] = static_cast<float>(left + right) * (1.0f / 65536.0f);
   }
   AnalyseMono(mono, magnitudes);
 }
 
-void SpectrumAtMs(const int16_t* stereo, int64_t frameCount, int rate, int64_t ms, bool looping,
+void SpectrumAtMs(const int16_t* stereo, int64_t frameCount, int rate, int64_t ms,
                   float* magnitudes) {
   SpectrumAnalyser analyser;
-  analyser.AnalyseStereo(stereo, frameCount, ms * rate / 1000, looping, magnitudes);
+  analyser.AnalyseStereo(stereo, frameCount, ms * rate / 1000, magnitudes);
 }

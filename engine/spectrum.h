@@ -29,10 +29,9 @@ class SpectrumAnalyser {
   void AnalyseMono(const float* mono, float* magnitudes);
 
   // The 1024 frames centred on frame `centre` of interleaved 16-bit stereo
-  // (frameCount frames). Frames before 0 are silence; frames past the end are
-  // the start again when looping, silence otherwise.
-  void AnalyseStereo(const int16_t* stereo, int64_t frameCount, int64_t centre, bool looping,
-                     float* magnitudes);
+  // (frameCount frames). Frames before 0 and past the end are silence: a
+  // stream plays once.
+  void AnalyseStereo(const int16_t* stereo, int64_t frameCount, int64_t centre, float* magnitudes);
 
  private:
   struct Plan;  // the FFT and its buffers, kept out of this header
@@ -41,5 +40,5 @@ class SpectrumAnalyser {
 
 // The spectrum of interleaved 16-bit stereo at millisecond ms (rate Hz), for
 // tools; allocates its own analyser on every call.
-void SpectrumAtMs(const int16_t* stereo, int64_t frameCount, int rate, int64_t ms, bool looping,
+void SpectrumAtMs(const int16_t* stereo, int64_t frameCount, int rate, int64_t ms,
                   float* magnitudes);

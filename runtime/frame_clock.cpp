@@ -33,6 +33,5 @@ FrameClock::FrameClock(const DecodedAudio& soundtrack) : soundtrack_(soundtrack)
 
 void FrameClock::GetSpectrum(float* destination) {
   const int64_t centre = static_cast<int64_t>(ms_) * soundtrack_.rate / 1000;
-  analyser_.AnalyseStereo(soundtrack_.samples.data(), soundtrack_.frames, centre,
-                          /*looping=*/false, destination);
+  analyser_.AnalyseStereo(soundtrack_.samples.data(), soundtrack_.frames, centre, destination);
 }

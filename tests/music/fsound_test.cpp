@@ -182,7 +182,7 @@ TEST_F(SoundLayer, SpectrumIsCentredOnTheFrameHeard) {
   for (const auto& [heard, toneHeard] : cases) {
     fake_.heardFrames = heard;
     const float* spectrum = FSOUND_DSP_GetSpectrum();
-    analyser.AnalyseStereo(audio.samples.data(), audio.frames, heard, false, expected);
+    analyser.AnalyseStereo(audio.samples.data(), audio.frames, heard, expected);
     for (int bin = 0; bin < kSpectrumBins; ++bin) {
       ASSERT_EQ(spectrum[bin], expected[bin]) << "heard " << heard << ", bin " << bin;
     }

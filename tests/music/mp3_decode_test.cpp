@@ -37,7 +37,7 @@ TEST_P(DecodeSource, GivesTheSourceLengthAtTheMixingRateWithTheToneIntact) {
   EXPECT_LE(audio.frames, source.maxFrames);
 
   float magnitudes[kSpectrumBins];
-  SpectrumAtMs(audio.samples.data(), audio.frames, 44100, 500, false, magnitudes);
+  SpectrumAtMs(audio.samples.data(), audio.frames, 44100, 500, magnitudes);
   EXPECT_EQ(std::max_element(magnitudes, magnitudes + kSpectrumBins) - magnitudes, 5);
   EXPECT_GT(magnitudes[5], 0.4f);
   if (source.tone.channels == 1) {  // doubled to both sides

@@ -94,30 +94,29 @@ TEST(Spectrum, AnalysesTheMonoMixOfBothChannels) {
   SpectrumAnalyser analyser;
   float magnitudes[kSpectrumBins];
   const int frames = 4096;
-  analyser.AnalyseStereo(StereoSine(BinCentre(5), 1.0, 0.0, frames).data(), frames, 2048, false,
+  analyser.AnalyseStereo(StereoSine(BinCentre(5), 1.0, 0.0, frames).data(), frames, 2048,
                          magnitudes);
   EXPECT_NEAR(magnitudes[5], 0.5f, 0.01f);  // one channel alone is half the mix
-  analyser.AnalyseStereo(StereoSine(BinCentre(5), 1.0, -1.0, frames).data(), frames, 2048, false,
+  analyser.AnalyseStereo(StereoSine(BinCentre(5), 1.0, -1.0, frames).data(), frames, 2048,
                          magnitudes);
   EXPECT_LT(magnitudes[5], 0.001f);  // opposite phases cancel
 }
 
-// 2048 frames hold exactly 20 periods of bin 10's tone, so a loop is seamless.
-TEST(Spectrum, WindowAtTheEndWrapsOnlyWhenLooping) {
+// A stream plays once: the window's frames before the start and past the end
+// are silence, so a window half over either edge sees half the tone, and one
+// wholly past the end sees nothing.
+TEST(Spectrum, FramesOutsideTheStreamAreSilence) {
   SpectrumAnalyser analyser;
   float magnitudes[kSpectrumBins];
   const int frames = 2048;
   const std::vector<int16_t> stereo = StereoSine(BinCentre(10), 1.0, 1.0, frames);
-  analyser.AnalyseStereo(stereo.data(), frames, frames, true, magnitudes);
-  EXPECT_NEAR(magnitudes[10], 1.0f, 0.01f);
-  analyser.AnalyseStereo(stereo.data(), frames, 5 * frames + 100, true, magnitudes);
-  EXPECT_NEAR(magnitudes[10], 1.0f, 0.01f);  // many rounds later
-  // Without the loop the second half of the window is silence.
-  analyser.AnalyseStereo(stereo.data(), frames, frames, false, magnitudes);
+  analyser.AnalyseStereo(stereo.data(), frames, frames, magnitudes);
   EXPECT_NEAR(magnitudes[10], 0.5f, 0.02f);
-  // Before the start too.
-  analyser.AnalyseStereo(stereo.data(), frames, 0, true, magnitudes);
+  analyser.AnalyseStereo(stereo.data(), frames, 0, magnitudes);
   EXPECT_NEAR(magnitudes[10], 0.5f, 0.02f);
+  analyser.AnalyseStereo(stereo.data(), frames, 5 * frames + 100, magnitudes);
+  EXPECT_TRUE(
+      std::all_of(magnitudes, magnitudes + kSpectrumBins, [](float m) { return m == 0.0f; }));
 }
 
 TEST(Spectrum, AtMsLooksAtThatMillisecond) {
@@ -126,9 +125,9 @@ TEST(Spectrum, AtMsLooksAtThatMillisecond) {
   const std::vector<int16_t> second = StereoSine(1000, 1.0, 1.0, kRate);
   std::copy(second.begin(), second.end(), stereo.begin() + 2 * kRate);
   float magnitudes[kSpectrumBins];
-  SpectrumAtMs(stereo.data(), 2 * kRate, kRate, 500, false, magnitudes);
+  SpectrumAtMs(stereo.data(), 2 * kRate, kRate, 500, magnitudes);
   EXPECT_EQ(Peak(magnitudes), 5);
-  SpectrumAtMs(stereo.data(), 2 * kRate, kRate, 1500, false, magnitudes);
+  SpectrumAtMs(stereo.data(), 2 * kRate, kRate, 1500, magnitudes);
   EXPECT_EQ(Peak(magnitudes), 23);
 }
 

@@ -223,16 +223,16 @@ bool VideoOutput::Start(int output, const VideoFormat& format, const DecodedAudi
 
 void VideoOutput::FeedAudio(const DecodedAudio& soundtrack, int64_t firstSample,
                             int64_t endSample) {
+  // The show plays its soundtrack once: past its end the video hears silence.
   const int64_t length = soundtrack.frames;
   int64_t position = firstSample;
   static const int16_t silence[2 * kAudioChunkFrames] = {};
   while (position < endSample && !stopAudio_) {
     const int16_t* source = silence;
     int64_t count = std::min(endSample - position, kAudioChunkFrames);
-    if (length > 0) {
-      const int64_t wrapped = position % length;
-      source = soundtrack.samples.data() + 2 * wrapped;
-      count = std::min(count, length - wrapped);
+    if (position < length) {
+      source = soundtrack.samples.data() + 2 * position;
+      count = std::min(count, length - position);
     }
     if (!WriteAll(audioPipe_, source, static_cast<size_t>(count) * 2 * sizeof(int16_t))) {
       audioFailed_ = true;

@@ -80,8 +80,8 @@ const char* const kHelp =
     "usage: soundcheck [--require] MUSIC.mp3\n"
     "\n"
     "Prints, per Timeline segment, what the show's beat machinery takes from the\n"
-    "music, and notes music shorter than the show (the show loops it). '-' reads\n"
-    "standard input.\n"
+    "music, and notes music shorter than the show (the show plays silence after\n"
+    "it). '-' reads standard input.\n"
     "  --require   exit 1 unless every beat section takes beats, every overlay\n"
     "              section jumps, every plasma section scrambles and the greetings\n"
     "              have quiet frames\n"
@@ -108,7 +108,7 @@ int Run(const std::vector<std::string>& words) {
   if (audio.frames * 1000 < int64_t{kShowEndMs} * kRate) {
     char note[96];
     std::snprintf(note, sizeof note,
-                  ": note: the music is shorter than the show (%.3f s); it loops",
+                  ": note: the music is shorter than the show (%.3f s); silence follows it",
                   kShowEndMs / 1000.0);
     tools::Note(path + std::string(note));
   }
@@ -121,7 +121,7 @@ int Run(const std::vector<std::string>& words) {
     const int32_t ms = static_cast<int32_t>(static_cast<int64_t>(frame) * 1000 / kFps);
     if (ms >= kShowEndMs) break;
     const int64_t centre = static_cast<int64_t>(ms) * kRate / 1000;
-    analyser.AnalyseStereo(audio.samples.data(), audio.frames, centre, true, spectrum.data());
+    analyser.AnalyseStereo(audio.samples.data(), audio.frames, centre, spectrum.data());
     size_t s = 0;
     while (ms >= kShowSegments[s].end) ++s;
     Counts& c = counts[s];

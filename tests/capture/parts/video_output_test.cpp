@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -141,6 +142,31 @@ TEST(VideoOutput, AbandonedRunStopsFeedingTheSoundtrack) {
     while (!fs::exists(ffmpeg.Folder() / "audio.raw")) usleep(1000);
   }
   EXPECT_LT(fs::file_size(ffmpeg.Folder() / "audio.raw"), whole / 10);
+}
+
+// The show plays its soundtrack once, so a video running past its end hears
+// silence there, not the start again.
+TEST(VideoOutput, PastTheSoundtracksEndComesSilence) {
+  FakeFfmpeg ffmpeg("past-the-end",
+                    "cd \"$(dirname \"$0\")\"; cat <&3 > audio.raw & cat > /dev/null; wait\n" +
+                        std::string(kWholeFile));
+  DecodedAudio soundtrack = Silence(0.1);
+  std::fill(soundtrack.samples.begin(), soundtrack.samples.end(), int16_t{0x1234});
+  const int64_t end = 3 * soundtrack.frames + 5;
+  VideoOutput video;
+  std::string error;
+  ASSERT_TRUE(video.Start(ffmpeg.Output(), kFormat, soundtrack, 0, end, error)) << error;
+  const std::vector<uint8_t> frame(kWidth * kHeight * kBgrxBytes, 0);
+  ASSERT_TRUE(video.WriteFrame(frame.data()));
+  ASSERT_TRUE(video.Finish(error)) << error;
+
+  std::ifstream file(ffmpeg.Folder() / "audio.raw", std::ios::binary);
+  std::vector<int16_t> heard(static_cast<size_t>(end) * 2);
+  file.read(reinterpret_cast<char*>(heard.data()), std::streamsize(heard.size() * 2));
+  ASSERT_EQ(file.gcount(), std::streamsize(heard.size() * 2));
+  const auto played = heard.begin() + std::ptrdiff_t(soundtrack.samples.size());
+  EXPECT_TRUE(std::equal(heard.begin(), played, soundtrack.samples.begin()));
+  EXPECT_TRUE(std::all_of(played, heard.end(), [](int16_t s) { return s == 0; }));
 }
 
 }  // namespace
