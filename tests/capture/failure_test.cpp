@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "noise01.hwl",
                                   Fault::Short,
                                   {"--to", "500", "--frames", "frames"},
-                                  "quillhaven-capture: data/noise01.hwl: short read"},
+                                  "quillhaven-capture: data/noise01.hwl: tables and streams"},
                     DataFaultCase{"damaged_still",
                                   "flare.hwl",
                                   Fault::Damaged,
