@@ -130,7 +130,7 @@ const char* const kCaptureUsage =
     "                    quillhaven.mp4); needs the ffmpeg program\n"
     "    --quality draft|good|best\n"
     "                    x264 ultrafast at CRF 23, veryfast at CRF 21 or slow\n"
-    "                    at CRF 18 (default: ultrafast at CRF 18)\n"
+    "                    at CRF 18 (default: veryfast at CRF 20)\n"
     "    --crf N --preset NAME\n"
     "                    x264's own settings instead (CRF 0 to 51)\n"
     "  --frames DIR      numbered PNGs DIR/frame-NNNNNN.png, NNNNNN the frame number\n"

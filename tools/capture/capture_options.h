@@ -41,10 +41,15 @@ inline constexpr NamedQuality kQualities[] = {
     {"good", {"veryfast", 21}},
     {"best", {"slow", 18}},
 };
-// Without --quality: "ultrafast" at CRF 18, measured on the show's frames
-// at 800 x 600: luma PSNR 41.7 dB, the whole show 253 MB, and the least
-// encoder CPU taken from the rasteriser.
-inline constexpr VideoQuality kDefaultQuality = {"ultrafast", 18};
+// Without --quality: "veryfast" at CRF 20, chosen on one-second pieces of
+// the show's own frames at 800 x 600 (opening, mosaic, plasma, swarm,
+// beams, credits), each weighted by the segments it stands for: the whole
+// show about 115 MB at luma PSNR 39.9 dB, against 281 MB at 42.3 dB for
+// "ultrafast" at CRF 18 by the same estimate (the real file: 253 MB), in
+// the same wall time (the encoder's CPU stays below the drawing's). The
+// swarm's specks cost the most: 2 MB a second at 34.9 dB; one CRF less
+// costs 15 MB for 0.7 dB, one more saves 13 MB for 0.7 dB.
+inline constexpr VideoQuality kDefaultQuality = {"veryfast", 20};
 
 struct CaptureOptions {
   int width = 800;  // the frame; the show's 4:3 picture lies inside it

@@ -164,21 +164,58 @@ int64_t PictureBytes(const FrameLayout& layout) {
   return drawn * kDrawnCopies + frame * kFrameCopies;
 }
 
-// The default setting's MP4 of the whole show at 800 x 600 was 253 MB:
-// bytes per second of show, scaled to other sizes by the picture's area.
-constexpr double kDefaultBytesPerSecond = 253e6 / 155.3;
+// Bytes per second of the default setting's video at 800 x 600, the least
+// and the most measured on one-second pieces of the show's own frames, for
+// the two kinds of segment: the light ones (opening, greetings, credits:
+// pictures and text that change little) and the heavy ones (every scene
+// between). Other sizes are scaled by the picture's area; the sound adds
+// its own 192 kbit/s.
+struct ByteRates {
+  double least, most;
+};
+constexpr ByteRates kLightRates = {99e3, 142e3};
+constexpr ByteRates kHeavyRates = {469e3, 1991e3};
 constexpr double kMeasuredArea = 800.0 * 600.0;
+constexpr double kSoundBytesPerSecond = 192000.0 / 8;
 
-// ", about N MB" for the default setting (the one measured), else "".
-std::string ExpectedSize(const CaptureOptions& options, const FrameLayout& layout, double seconds) {
+bool LightSegment(SegmentScene scene) {
+  switch (scene) {
+    case SegmentScene::Opening:
+    case SegmentScene::Greetings1:
+    case SegmentScene::Greetings2:
+    case SegmentScene::Credits1:
+    case SegmentScene::Credits2:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// ", N to M MB" for the default setting (the one measured), else "". The
+// light segments are outside the shuffled slots, so both schedules have
+// them in the same places.
+std::string ExpectedSize(const CaptureOptions& options, const FrameLayout& layout, int32_t fromMs,
+                         int32_t toMs) {
   if (std::string_view(options.quality.preset) != kDefaultQuality.preset ||
       options.quality.crf != kDefaultQuality.crf)
     return "";
-  const double bytes =
-      kDefaultBytesPerSecond * seconds * layout.pictureWidth * layout.pictureHeight / kMeasuredArea;
+  const double scale = layout.pictureWidth * layout.pictureHeight / kMeasuredArea;
+  double least = 0, most = 0;
+  for (const ShowSegment& segment : kShowSegments) {
+    const int32_t overlapMs = std::min(toMs, segment.end) - std::max(fromMs, segment.start);
+    if (overlapMs <= 0) continue;
+    const ByteRates& rates = LightSegment(segment.fixed) ? kLightRates : kHeavyRates;
+    const double seconds = overlapMs / 1000.0;
+    least += (rates.least * scale + kSoundBytesPerSecond) * seconds;
+    most += (rates.most * scale + kSoundBytesPerSecond) * seconds;
+  }
   char text[48];
-  std::snprintf(text, sizeof text, ", about %.0f MB", bytes / 1e6);
+  std::snprintf(text, sizeof text, ", %.0f to %.0f MB", least / 1e6, most / 1e6);
   return text;
+}
+
+int32_t EndMs(const CaptureOptions& options) {
+  return options.toMs < 0 ? kShowEndMs : options.toMs;
 }
 
 // The one line said before the work starts: what will be drawn and where it goes.
@@ -204,8 +241,7 @@ void PrintPlan(const CaptureOptions& options, const FramePlan& plan) {
   if (options.output == CaptureOutput::Video) {
     where = "x264 " + std::string(options.quality.preset) + " CRF " +
             std::to_string(options.quality.crf) +
-            ExpectedSize(options, layout, static_cast<double>(plan.KeptFrames()) / plan.fps) +
-            " -> " + options.path;
+            ExpectedSize(options, layout, options.fromMs, EndMs(options)) + " -> " + options.path;
   }
   if (options.output == CaptureOutput::Still) {
     std::fprintf(stderr, "%s: 1 frame at %d ms, %s, %s schedule, seed %llu -> %s\n", kProgram,
@@ -213,7 +249,7 @@ void PrintPlan(const CaptureOptions& options, const FramePlan& plan) {
                  where.c_str());
     return;
   }
-  const int32_t endMs = options.toMs < 0 ? kShowEndMs : options.toMs;
+  const int32_t endMs = EndMs(options);
   std::fprintf(stderr,
                "%s: %lld frames at %d fps from %d to %d ms, %s, %s schedule, seed %llu -> %s\n",
                kProgram, static_cast<long long>(plan.KeptFrames()), plan.fps, options.fromMs, endMs,
