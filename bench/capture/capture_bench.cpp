@@ -12,10 +12,18 @@
 //                    pipes them with the soundtrack to ffmpeg for H.264/AAC
 //                    (what the default output costs end to end)
 // BM_WholeShow draws the whole fixed schedule at 640 x 480, frames only and
-// as a video. Counters: fps (frames per wall-clock second), realtime (fps /
-// 60; above 1 the capture is faster than watching); for the video, finish_s
-// (the encoder's tail after the last frame, counted in fps); cpu_ms (CPU
-// milliseconds per frame of every thread and of ffmpeg).
+// as a video. BM_Publish writes an MP4 of one second of a light segment (the
+// credits: text over a still picture) and of a heavy one (the swarm: specks
+// over the whole picture) at 800 x 600, 1080p (also supersampled twice, the
+// upload's setting) and 4K, at each named quality and the default.
+// Counters: fps (frames per wall-clock second), realtime (fps / 60; above 1
+// the capture is faster than watching); for the video, finish_s (the
+// encoder's tail after the last frame, counted in fps); cpu_ms (CPU
+// milliseconds per frame of every thread and of ffmpeg); for BM_Publish also
+// peak_mb (this process's peak resident memory while it draws and writes:
+// the show, the GL surface, the read-back and the frames), ffmpeg_mb
+// (ffmpeg's peak) and mp4_bytes_s (the file's bytes per second of video, the
+// sound's 24 kB included).
 //
 // The machine may be shared: compare the modes of one run, not runs. Where
 // others load it, cpu_ms compares the modes better than fps: with the cores
@@ -24,19 +32,25 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
+#include <string>
 
 #include "engine/gl.h"
 #include "engine/mp3_decode.h"
 #include "platform/headless/headless_platform.h"
 #include "runtime/frame_clock.h"
 #include "show/segments.h"
+#include "tools/capture/capture_options.h"
+#include "tools/capture/frame_layout.h"
 #include "tools/capture/frame_queue.h"
 #include "tools/capture/offscreen_show.h"
 #include "tools/capture/pixels.h"
@@ -56,33 +70,58 @@ HeadlessPlatform platform;
 DecodedAudio soundtrack;
 std::unique_ptr<OffscreenShow> show;
 int loadedWidth = 0;
+int loadedHeight = 0;
+int64_t warmedFirst = -1;
 
 void EnsureShow(int width, int height) {
-  if (loadedWidth == width) return;
+  if (loadedWidth == width && loadedHeight == height) return;
   show.reset();
   show = std::make_unique<OffscreenShow>(platform, soundtrack,
                                          OffscreenShowSettings{width, height, false, 1});
   loadedWidth = width;
-  // One untimed pass: llvmpipe compiles its shaders for each new GL state on
-  // first use, which would otherwise be charged to whichever mode runs first.
-  const int64_t first = FirstFrameAt(kStartMs, kFps);
-  for (int64_t frame = first; frame < first + kFrames; ++frame) {
-    show->DrawFrame(FrameTimeMs(frame, kFps));
-  }
+  loadedHeight = height;
+  warmedFirst = -1;
 }
 
-// Hands frames to ffmpeg through a writer thread, as the capture tool does.
+// One untimed pass over the frames to be timed: llvmpipe compiles its
+// shaders for each new GL state on first use, which would otherwise be
+// charged to whichever run comes first.
+void WarmUp(int64_t first, int64_t count) {
+  if (warmedFirst == first) return;
+  for (int64_t frame = first; frame < first + count; ++frame) {
+    show->DrawFrame(FrameTimeMs(frame, kFps));
+  }
+  warmedFirst = first;
+}
+
+// Hands frames to ffmpeg through a writer thread, as the capture tool does:
+// the drawn picture filtered and placed in the frame first where the layout
+// asks for it.
 class VideoReceiver final : public FrameReceiver {
  public:
-  VideoReceiver(VideoOutput& video, int width, int height)
-      : queue_(static_cast<size_t>(width) * height * kBgrxBytes, kQueuedFrames,
-               [&video](const uint8_t* bgrx, int64_t) {
-                 if (!video.WriteFrame(bgrx)) throw std::runtime_error("ffmpeg stopped reading");
-               }) {}
-  void ReceiveFrame(const uint8_t* bgrx, int, int) override { queue_.Push(bgrx); }
+  VideoReceiver(VideoOutput& video, const FrameLayout& layout)
+      : layout_(layout),
+        composed_(layout.Direct() ? 0 : FrameBytes(layout)),
+        queue_(FrameBytes(layout), kQueuedFrames, [&video](const uint8_t* bgrx, int64_t) {
+          if (!video.WriteFrame(bgrx)) throw std::runtime_error("ffmpeg stopped reading");
+        }) {}
+  void ReceiveFrame(const uint8_t* bgrx, int, int) override {
+    if (layout_.Direct()) {
+      queue_.Push(bgrx);
+      return;
+    }
+    ComposeFrame(layout_, bgrx, composed_.data());
+    queue_.Push(composed_.data());
+  }
   bool Finish() { return queue_.Finish(); }
 
  private:
+  static size_t FrameBytes(const FrameLayout& layout) {
+    return static_cast<size_t>(layout.frameWidth) * layout.frameHeight * kBgrxBytes;
+  }
+
+  const FrameLayout layout_;
+  std::vector<uint8_t> composed_;
   FrameQueue queue_;
 };
 
@@ -108,9 +147,25 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Starts this process's peak resident memory afresh (Linux's clear_refs).
+void ResetPeakMemory() {
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// This process's peak resident memory since the last reset, in MB.
+double PeakMemoryMb() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("VmHWM:")) return std::stod(line.substr(6)) / 1024;
+  }
+  return 0;
+}
+
 // Draws frames [first, first + count) in the given mode, one benchmark
-// iteration per frame; sets the counters.
-void RunCapture(benchmark::State& state, Mode mode, int width, int height, int64_t first) {
+// iteration per frame, for frames of the layout (the video at the quality);
+// sets the counters.
+void RunCapture(benchmark::State& state, Mode mode, const FrameLayout& layout,
+                const VideoQuality& quality, int64_t first) {
   const int64_t count = state.max_iterations;
   VideoOutput video;
   const std::string path =
@@ -118,23 +173,29 @@ void RunCapture(benchmark::State& state, Mode mode, int width, int height, int64
   const int file = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   struct FileGuard {
     int fd;
-    ~FileGuard() { close(fd); }
-  } fileGuard{file};
+    std::string path;
+    ~FileGuard() {
+      close(fd);
+      std::remove(path.c_str());
+    }
+  } fileGuard{file, path};
   if (mode == kVideo) {
     std::string error = std::string("cannot open ") + path;
     if (file < 0 ||
-        !video.Start(file, {width, height, kFps, "ultrafast", 18}, soundtrack,
-                     first * kSampleRate / kFps, (first + count) * kSampleRate / kFps, error)) {
+        !video.Start(
+            file, {layout.frameWidth, layout.frameHeight, kFps, quality.preset, quality.crf},
+            soundtrack, first * kSampleRate / kFps, (first + count) * kSampleRate / kFps, error)) {
       state.SkipWithError(error.c_str());
       return;
     }
   }
   platform.AllowAsynchronousReadBack(mode != kPlainRead);
   DiscardingReceiver discarding;
-  VideoReceiver encoding(video, width, height);
+  VideoReceiver encoding(video, layout);
   FrameReceiver* receivers[] = {nullptr, &discarding, &discarding, &encoding};
   platform.SetFrameReceiver(receivers[mode]);
 
+  ResetPeakMemory();
   int64_t frame = first;
   const double cpuStart = CpuSeconds();
   const auto start = std::chrono::steady_clock::now();
@@ -156,22 +217,30 @@ void RunCapture(benchmark::State& state, Mode mode, int width, int height, int64
     std::string error = "a frame could not be written";
     const bool ok = encoding.Finish() && video.Finish(error);
     const double tail = SecondsSince(finishStart);
-    std::remove(path.c_str());
     if (!ok) state.SkipWithError(error.c_str());
     state.counters["finish_s"] = tail;
     seconds += tail;
+    struct stat written;
+    fstat(file, &written);
+    state.counters["mp4_bytes_s"] =
+        static_cast<double>(written.st_size) * kFps / static_cast<double>(count);
+    state.counters["ffmpeg_mb"] = static_cast<double>(video.EncoderUsage().ru_maxrss) / 1024;
   }
   const double fps = static_cast<double>(state.iterations()) / seconds;
   state.counters["fps"] = fps;
   state.counters["cpu_ms"] = (CpuSeconds() - cpuStart) * 1000 / static_cast<double>(count);
   state.counters["realtime"] = fps / kFps;
+  state.counters["peak_mb"] = PeakMemoryMb();
 }
 
 void BM_Capture(benchmark::State& state) {
   const int width = static_cast<int>(state.range(0));
   const int height = static_cast<int>(state.range(1));
+  const int64_t first = FirstFrameAt(kStartMs, kFps);
   EnsureShow(width, height);
-  RunCapture(state, static_cast<Mode>(state.range(2)), width, height, FirstFrameAt(kStartMs, kFps));
+  WarmUp(first, kFrames);
+  RunCapture(state, static_cast<Mode>(state.range(2)), LayOutFrame(width, height, 1),
+             kDefaultQuality, first);
 }
 
 void Sizes(benchmark::internal::Benchmark* benchmark) {
@@ -195,7 +264,9 @@ const int64_t kShowFrames = FirstFrameAt(kShowEndMs, kFps) + 1;
 
 void BM_WholeShow(benchmark::State& state) {
   EnsureShow(640, 480);
-  RunCapture(state, static_cast<Mode>(state.range(0)), 640, 480, 0);
+  WarmUp(FirstFrameAt(kStartMs, kFps), kFrames);
+  RunCapture(state, static_cast<Mode>(state.range(0)), LayOutFrame(640, 480, 1), kDefaultQuality,
+             0);
 }
 
 // The video first: the shaders of the scenes outside the warm-up range are
@@ -205,6 +276,55 @@ BENCHMARK(BM_WholeShow)
     ->Arg(kVideo)
     ->Arg(kFramesOnly)
     ->Iterations(kShowFrames)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The frames of BM_Publish: the frame's size and the supersampling.
+struct PublishedSize {
+  int width, height, supersample;
+};
+constexpr PublishedSize kPublishedSizes[] = {
+    {800, 600, 1}, {1920, 1080, 1}, {1920, 1080, 2}, {3840, 2160, 1}};
+// One second of each kind of segment, both outside the shuffled slots: the
+// credits, and the swarm that costs the encoder the most bytes of the show.
+constexpr int32_t kLightMs = 137000;
+constexpr int32_t kHeavyMs = 25500;
+// The named qualities, then the default.
+constexpr int kDefaultQualityIndex = std::size(kQualities);
+
+void BM_Publish(benchmark::State& state) {
+  const PublishedSize& size = kPublishedSizes[state.range(0)];
+  const bool heavy = state.range(1) != 0;
+  const int qualityIndex = static_cast<int>(state.range(2));
+  const VideoQuality& quality =
+      qualityIndex == kDefaultQualityIndex ? kDefaultQuality : kQualities[qualityIndex].settings;
+  const FrameLayout layout = LayOutFrame(size.width, size.height, size.supersample);
+  const int64_t first = FirstFrameAt(heavy ? kHeavyMs : kLightMs, kFps);
+  EnsureShow(layout.DrawnWidth(), layout.DrawnHeight());
+  WarmUp(first, kFps);
+  RunCapture(state, kVideo, layout, quality, first);
+  state.SetLabel(
+      std::to_string(size.width) + "x" + std::to_string(size.height) + " x" +
+      std::to_string(size.supersample) + (heavy ? " swarm " : " credits ") +
+      (qualityIndex == kDefaultQualityIndex ? "default" : kQualities[qualityIndex].name) + " (" +
+      quality.preset + " " + std::to_string(quality.crf) + ")");
+}
+
+void PublishedCases(benchmark::internal::Benchmark* benchmark) {
+  benchmark->ArgNames({"size", "heavy", "quality"});
+  // The drawn size outermost, then the segment: each is loaded and warmed once.
+  for (int size = 0; size < static_cast<int>(std::size(kPublishedSizes)); ++size) {
+    for (int heavy : {0, 1}) {
+      for (int quality = 0; quality <= kDefaultQualityIndex; ++quality) {
+        benchmark->Args({size, heavy, quality});
+      }
+    }
+  }
+}
+
+BENCHMARK(BM_Publish)
+    ->Apply(PublishedCases)
+    ->Iterations(kFps)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 

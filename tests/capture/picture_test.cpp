@@ -91,4 +91,33 @@ TEST(Supersample, SameSizeAndBrightness) {
   EXPECT_NE(Fnv1a(smooth.rgb), Fnv1a(plain.rgb));
 }
 
+// Each pixel of the supersampled frame is the rounded mean of the 3 x 3
+// pixels over it in a plain capture of the drawn size: the show draws the
+// same picture at that size, and the filter neither shifts nor weights it.
+TEST(Supersample, AreaMeanOfThePictureDrawnLarger) {
+  constexpr int kN = 3;
+  const Picture smooth = Still("area", {"--size", "320x240", "--supersample", "3"});
+  const Picture large = Still("area-large", {"--size", "960x720"});
+  ASSERT_EQ(smooth.width * kN, large.width);
+  ASSERT_EQ(smooth.height * kN, large.height);
+  int differing = 0;
+  for (int y = 0; y < smooth.height; ++y) {
+    for (int x = 0; x < smooth.width; ++x) {
+      for (int channel = 0; channel < 3; ++channel) {
+        int sum = 0;
+        for (int dy = 0; dy < kN; ++dy) {
+          for (int dx = 0; dx < kN; ++dx) {
+            sum += large.rgb[((static_cast<size_t>(y) * kN + dy) * large.width + x * kN + dx) * 3 +
+                             channel];
+          }
+        }
+        const int mean = (sum + kN * kN / 2) / (kN * kN);
+        differing += smooth.rgb[(static_cast<size_t>(y) * smooth.width + x) * 3 + channel] != mean;
+      }
+    }
+  }
+  EXPECT_EQ(differing, 0);
+  EXPECT_GT(GreySpread(large), 10.0) << "a blank picture proves nothing";
+}
+
 }  // namespace

@@ -262,7 +262,7 @@ int VideoOutput::Stop() {
   CloseIfOpen(audioPipe_);  // still open when the feeder never ran
   int status = 0;
   if (pid_ >= 0) {
-    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    while (wait4(pid_, &status, 0, &encoderUsage_) < 0 && errno == EINTR) {
     }
     pid_ = -1;
   }

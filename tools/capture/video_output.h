@@ -13,6 +13,7 @@
 // at its error level and the file is a whole MP4 (mp4_check.h).
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/uio.h>
 
@@ -47,7 +48,7 @@ class VideoOutput {
 
   // Starts ffmpeg writing into output (an open, empty file, opened for
   // writing or not; the caller keeps it) for width x height frames at fps, with the soundtrack's
-  // frames [firstSample, endSample) (wrapping round the end, as the looping stream does). The
+  // frames [firstSample, endSample), silence past its end as in the show. The
   // soundtrack must outlive the output. False with a message on failure, with nothing left running.
   bool Start(int output, const VideoFormat& format, const DecodedAudio& soundtrack,
              int64_t firstSample, int64_t endSample, std::string& error);
@@ -67,6 +68,9 @@ class VideoOutput {
   // Ends a run that will not be finished: ffmpeg is killed, the soundtrack
   // no longer fed, and every pipe closed. Safe at any time and more than once.
   void Abandon();
+
+  // ffmpeg's CPU time and peak memory, once Finish has reaped it.
+  const rusage& EncoderUsage() const { return encoderUsage_; }
 
  private:
   void FeedAudio(const DecodedAudio& soundtrack, int64_t firstSample, int64_t endSample);
@@ -91,4 +95,5 @@ class VideoOutput {
   std::atomic<bool> stopAudio_{false};
   std::atomic<bool> audioFailed_{false};
   bool videoFailed_ = false;
+  rusage encoderUsage_{};
 };
