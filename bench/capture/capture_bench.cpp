@@ -15,7 +15,7 @@
 // as a video. BM_Publish writes an MP4 of one second of a light segment (the
 // credits: text over a still picture) and of a heavy one (the swarm: specks
 // over the whole picture) at 800 x 600, 1080p (also supersampled twice, the
-// upload's setting) and 4K, at each named quality and the default.
+// upload's setting) and 4K, at each named quality ("good" is the default).
 // Counters: fps (frames per wall-clock second), realtime (fps / 60; above 1
 // the capture is faster than watching); for the video, finish_s (the
 // encoder's tail after the last frame, counted in fps); cpu_ms (CPU
@@ -182,9 +182,8 @@ void RunCapture(benchmark::State& state, Mode mode, const FrameLayout& layout,
   if (mode == kVideo) {
     std::string error = std::string("cannot open ") + path;
     if (file < 0 ||
-        !video.Start(
-            file, {layout.frameWidth, layout.frameHeight, kFps, quality.preset, quality.crf},
-            soundtrack, first * kSampleRate / kFps, (first + count) * kSampleRate / kFps, error)) {
+        !video.Start(file, {layout.frameWidth, layout.frameHeight, kFps, quality}, soundtrack,
+                     first * kSampleRate / kFps, (first + count) * kSampleRate / kFps, error)) {
       state.SkipWithError(error.c_str());
       return;
     }
@@ -289,25 +288,20 @@ constexpr PublishedSize kPublishedSizes[] = {
 // credits, and the swarm that costs the encoder the most bytes of the show.
 constexpr int32_t kLightMs = 137000;
 constexpr int32_t kHeavyMs = 25500;
-// The named qualities, then the default.
-constexpr int kDefaultQualityIndex = std::size(kQualities);
 
 void BM_Publish(benchmark::State& state) {
   const PublishedSize& size = kPublishedSizes[state.range(0)];
   const bool heavy = state.range(1) != 0;
-  const int qualityIndex = static_cast<int>(state.range(2));
-  const VideoQuality& quality =
-      qualityIndex == kDefaultQualityIndex ? kDefaultQuality : kQualities[qualityIndex].settings;
+  const NamedQuality& quality = kQualities[state.range(2)];
   const FrameLayout layout = LayOutFrame(size.width, size.height, size.supersample);
   const int64_t first = FirstFrameAt(heavy ? kHeavyMs : kLightMs, kFps);
   EnsureShow(layout.DrawnWidth(), layout.DrawnHeight());
   WarmUp(first, kFps);
-  RunCapture(state, kVideo, layout, quality, first);
-  state.SetLabel(
-      std::to_string(size.width) + "x" + std::to_string(size.height) + " x" +
-      std::to_string(size.supersample) + (heavy ? " swarm " : " credits ") +
-      (qualityIndex == kDefaultQualityIndex ? "default" : kQualities[qualityIndex].name) + " (" +
-      quality.preset + " " + std::to_string(quality.crf) + ")");
+  RunCapture(state, kVideo, layout, quality.settings, first);
+  state.SetLabel(std::to_string(size.width) + "x" + std::to_string(size.height) + " x" +
+                 std::to_string(size.supersample) + (heavy ? " swarm " : " credits ") +
+                 quality.name + " (" + quality.settings.preset + " " +
+                 CrfText(quality.settings.crfTenths) + ")");
 }
 
 void PublishedCases(benchmark::internal::Benchmark* benchmark) {
@@ -315,7 +309,7 @@ void PublishedCases(benchmark::internal::Benchmark* benchmark) {
   // The drawn size outermost, then the segment: each is loaded and warmed once.
   for (int size = 0; size < static_cast<int>(std::size(kPublishedSizes)); ++size) {
     for (int heavy : {0, 1}) {
-      for (int quality = 0; quality <= kDefaultQualityIndex; ++quality) {
+      for (int quality = 0; quality < static_cast<int>(std::size(kQualities)); ++quality) {
         benchmark->Args({size, heavy, quality});
       }
     }

@@ -167,4 +167,43 @@ TEST(VideoSound, IsTheSoundtrackFromTheFirstFrameOn) {
   }
 }
 
+// The plan line names the picture's place and cost in a frame of another
+// shape or drawn larger, and x264's settings with the expected size for the
+// default one only (the size was measured for it).
+struct PlanCase {
+  const char* name;
+  std::vector<std::string> options;
+  const char* plan;  // part of the plan line
+};
+
+void PrintTo(const PlanCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class PlanTest : public testing::TestWithParam<PlanCase> {};
+
+TEST_P(PlanTest, NamesTheDrawingAndTheEncoding) {
+  const PlanCase& c = GetParam();
+  const std::string video = WorkFolder(std::string("plan-") + c.name) + "/one.mp4";
+  std::vector<std::string> arguments = {"--to", "17", "-o", video};
+  arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+  const RunResult run = RunCapture(arguments);
+  ASSERT_EQ(run.status, 0) << run.errors;
+  const std::string plan = run.errors.substr(0, run.errors.find('\n'));
+  EXPECT_NE(plan.find(c.plan), std::string::npos) << plan;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PlanTest,
+    testing::Values(
+        PlanCase{"supersampled",
+                 {"--size", "1080p", "--supersample", "2"},
+                 "1920x1080 (picture 1440x1080 drawn at 2880x2160: 4x the drawing time, "},
+        PlanCase{"pillarbox", {"--size", "1280x720"}, "1280x720 (picture 960x720, "},
+        PlanCase{"default_quality", {"--size", "320x240"}, "x264 faster CRF 20.7, about 0.0 MB ("},
+        PlanCase{"expert",
+                 {"--size", "320x240", "--crf", "20.5", "--preset", "slow"},
+                 "x264 slow CRF 20.5 -> "}),
+    [](const testing::TestParamInfo<PlanCase>& info) { return info.param.name; });
+
 }  // namespace

@@ -77,6 +77,21 @@ void ParseQuality(const ParsedOption& option, CaptureOptions& options) {
 constexpr const char* kPresets[] = {"ultrafast", "superfast", "veryfast", "faster",  "fast",
                                     "medium",    "slow",      "slower",   "veryslow"};
 
+// x264's rate factor, 0 to 51 in steps of a tenth: "20" or "20.7".
+int ParseCrf(const ParsedOption& option) {
+  const std::string& text = option.value;
+  const size_t point = text.find('.');
+  const ParsedOption whole{option.name, text.substr(0, point)};
+  const ParsedOption tenth{option.name, point == std::string::npos ? "0" : text.substr(point + 1)};
+  try {
+    const int tenths = tools::ParseWhole(whole, 0, 51) * 10 + tools::ParseWhole(tenth, 0, 9);
+    if (tenths <= 510 && tenth.value.size() == 1) return tenths;
+  } catch (const UsageError&) {
+  }
+  throw UsageError(std::string(option.name) + " " + tools::Shown(text) +
+                   ": expected a number from 0 to 51 in tenths, such as 20 or 20.7");
+}
+
 int32_t Milliseconds(const ParsedOption& option) {
   return tools::ParseWhole<int32_t>(option, 0, kShowEndMs, "milliseconds");
 }
@@ -129,10 +144,10 @@ const char* const kCaptureUsage =
     "                    an MP4, H.264 video and AAC soundtrack (default\n"
     "                    quillhaven.mp4); needs the ffmpeg program\n"
     "    --quality draft|good|best\n"
-    "                    x264 ultrafast at CRF 23, veryfast at CRF 21 or slow\n"
-    "                    at CRF 18 (default: veryfast at CRF 20)\n"
+    "                    x264 ultrafast at CRF 23, faster at CRF 20.7 or slow\n"
+    "                    at CRF 18 (default: good)\n"
     "    --crf N --preset NAME\n"
-    "                    x264's own settings instead (CRF 0 to 51)\n"
+    "                    x264's own settings instead (CRF 0 to 51 in tenths)\n"
     "  --frames DIR      numbered PNGs DIR/frame-NNNNNN.png, NNNNNN the frame number\n"
     "                    counted from the start of the show; a range from --from\n"
     "                    starts at the number the plan names, for ffmpeg:\n"
@@ -188,7 +203,7 @@ CaptureOptions ParseCaptureOptions(const std::vector<std::string>& words) {
       ParseQuality(option, options);
       haveQuality = true;
     } else if (name == "--crf") {
-      options.quality.crf = tools::ParseWhole(option, 0, 51);
+      options.quality.crfTenths = ParseCrf(option);
       haveExpert = true;
     } else if (name == "--preset") {
       const auto known = std::find_if(std::begin(kPresets), std::end(kPresets),

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/headless/headless_platform.h"
+#include "tools/capture/x264_quality.h"
 
 enum class CaptureOutput {
   Video,   // one MP4 with the soundtrack
@@ -25,31 +26,23 @@ inline constexpr int kMinFrameHeight = 48;
 inline constexpr int kMaxSupersample = 4;
 inline constexpr int kMaxDrawnSide = 16384;
 
-// x264's settings for the MP4.
-struct VideoQuality {
-  const char* preset;
-  int crf;
-};
-
 struct NamedQuality {
   const char* name;
   VideoQuality settings;
 };
 
+// "good" is the default: "faster" at CRF 20.7, chosen on the whole show at
+// 800 x 600 (bench/capture/quality-table) as the smallest file at a luma
+// PSNR of 40 dB against the drawn frames: 99 MB with the sound, where
+// "veryfast" needs 106 MB for 39.8 dB and the earlier default, "ultrafast"
+// at CRF 18, took 252 MB for 42.2 dB. The swarm costs the most: 2 MB a
+// second of video.
 inline constexpr NamedQuality kQualities[] = {
-    {"draft", {"ultrafast", 23}},
-    {"good", {"veryfast", 21}},
-    {"best", {"slow", 18}},
+    {"draft", {"ultrafast", 230}},
+    {"good", {"faster", 207}},
+    {"best", {"slow", 180}},
 };
-// Without --quality: "veryfast" at CRF 20, chosen on one-second pieces of
-// the show's own frames at 800 x 600 (opening, mosaic, plasma, swarm,
-// beams, credits), each weighted by the segments it stands for: the whole
-// show about 115 MB at luma PSNR 39.9 dB, against 281 MB at 42.3 dB for
-// "ultrafast" at CRF 18 by the same estimate (the real file: 253 MB), in
-// the same wall time (the encoder's CPU stays below the drawing's). The
-// swarm's specks cost the most: 2 MB a second at 34.9 dB; one CRF less
-// costs 15 MB for 0.7 dB, one more saves 13 MB for 0.7 dB.
-inline constexpr VideoQuality kDefaultQuality = {"veryfast", 20};
+inline constexpr VideoQuality kDefaultQuality = kQualities[1].settings;
 
 struct CaptureOptions {
   int width = 800;  // the frame; the show's 4:3 picture lies inside it

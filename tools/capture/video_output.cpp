@@ -154,7 +154,7 @@ bool VideoOutput::Start(int output, const VideoFormat& format, const DecodedAudi
 
   const std::string size = std::to_string(width_) + "x" + std::to_string(height_);
   const std::string rate = std::to_string(format.fps);
-  const std::string crf = std::to_string(format.crf);
+  const std::string crf = CrfText(format.quality.crfTenths);
   const std::string sampleRate = std::to_string(soundtrack.rate);
   const std::string audioInput = "pipe:" + std::to_string(kAudioDescriptor);
   // Our own empty file, reached through its descriptor: "-y" only lets
@@ -164,15 +164,29 @@ bool VideoOutput::Start(int output, const VideoFormat& format, const DecodedAudi
   // sample of its frames, which a copied MP3 stream cannot (it is cut in
   // frames of 1152 samples and starts late by its decoder delay); AAC at
   // 192 kbit/s is at least as good as the 192 kbit/s MP3 it comes from.
-  const std::vector<std::string> arguments = {
-      kFfmpeg,      "-hide_banner", "-loglevel", "error",  "-nostdin",    "-y",
-      "-f",         "rawvideo",     "-pix_fmt",  "bgr0",   "-video_size", size,
-      "-framerate", rate,           "-i",        "pipe:0", "-f",          "s16le",
-      "-ar",        sampleRate,     "-ac",       "2",      "-i",          audioInput,
-      "-map",       "0:v",          "-map",      "1:a",    "-c:v",        "libx264",
-      "-preset",    format.preset,  "-crf",      crf,      "-pix_fmt",    "yuv420p",
-      "-c:a",       "aac",          "-b:a",      "192k",   "-movflags",   "+faststart",
-      "-f",         "mp4",          target};
+  const std::vector<std::string> arguments = {kFfmpeg,       "-hide_banner",
+                                              "-loglevel",   "error",
+                                              "-nostdin",    "-y",
+                                              "-f",          "rawvideo",
+                                              "-pix_fmt",    "bgr0",
+                                              "-video_size", size,
+                                              "-framerate",  rate,
+                                              "-i",          "pipe:0",
+                                              "-f",          "s16le",
+                                              "-ar",         sampleRate,
+                                              "-ac",         "2",
+                                              "-i",          audioInput,
+                                              "-map",        "0:v",
+                                              "-map",        "1:a",
+                                              "-c:v",        "libx264",
+                                              "-preset",     format.quality.preset,
+                                              "-crf",        crf,
+                                              "-pix_fmt",    "yuv420p",
+                                              "-c:a",        "aac",
+                                              "-b:a",        "192k",
+                                              "-movflags",   "+faststart",
+                                              "-f",          "mp4",
+                                              target};
   std::vector<char*> argv;
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);

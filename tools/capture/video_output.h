@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "engine/mp3_decode.h"
+#include "tools/capture/x264_quality.h"
 #include "tools/common/interruption.h"
 
 // What the MP4's video is: its frames and x264's settings.
@@ -32,8 +33,7 @@ struct VideoFormat {
   int width;
   int height;
   int fps;
-  const char* preset;  // x264's
-  int crf;
+  VideoQuality quality;
 };
 
 // True when an executable named program is on PATH.

@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 
 constexpr int kWidth = 8;
 constexpr int kHeight = 4;
-constexpr VideoFormat kFormat = {kWidth, kHeight, 60, "ultrafast", 23};
+constexpr VideoFormat kFormat = {kWidth, kHeight, 60, {"ultrafast", 230}};
 
 // Takes all it is sent on both inputs, as ffmpeg does before it ends.
 constexpr const char* kReadAll = "cat > /dev/null; cat <&3 > /dev/null\n";

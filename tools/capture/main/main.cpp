@@ -164,17 +164,18 @@ int64_t PictureBytes(const FrameLayout& layout) {
   return drawn * kDrawnCopies + frame * kFrameCopies;
 }
 
-// Bytes per second of the default setting's video at 800 x 600, the least
-// and the most measured on one-second pieces of the show's own frames, for
-// the two kinds of segment: the light ones (opening, greetings, credits:
-// pictures and text that change little) and the heavy ones (every scene
-// between). Other sizes are scaled by the picture's area; the sound adds
-// its own 192 kbit/s.
+// Bytes per second of the default setting's video at 800 x 600, measured on
+// the whole show (random schedule, seed 1) for the two kinds of segment: the
+// light ones (opening, greetings, credits: pictures and text that change
+// little) and the heavy ones (every scene between). Least and most are the
+// cheapest and the dearest segment of the kind, typical is the kind's mean.
+// Other sizes are scaled by the picture's area; the sound adds its own
+// 192 kbit/s.
 struct ByteRates {
-  double least, most;
+  double least, typical, most;
 };
-constexpr ByteRates kLightRates = {99e3, 142e3};
-constexpr ByteRates kHeavyRates = {469e3, 1991e3};
+constexpr ByteRates kLightRates = {17.8e3, 76.1e3, 93.1e3};
+constexpr ByteRates kHeavyRates = {288e3, 897e3, 2099e3};
 constexpr double kMeasuredArea = 800.0 * 600.0;
 constexpr double kSoundBytesPerSecond = 192000.0 / 8;
 
@@ -191,26 +192,30 @@ bool LightSegment(SegmentScene scene) {
   }
 }
 
-// ", N to M MB" for the default setting (the one measured), else "". The
-// light segments are outside the shuffled slots, so both schedules have
-// them in the same places.
+// ", about N MB (L to M MB)" for the default setting (the one measured),
+// else "". The light segments are outside the shuffled slots, so both
+// schedules have them in the same places.
 std::string ExpectedSize(const CaptureOptions& options, const FrameLayout& layout, int32_t fromMs,
                          int32_t toMs) {
   if (std::string_view(options.quality.preset) != kDefaultQuality.preset ||
-      options.quality.crf != kDefaultQuality.crf)
+      options.quality.crfTenths != kDefaultQuality.crfTenths)
     return "";
   const double scale = layout.pictureWidth * layout.pictureHeight / kMeasuredArea;
-  double least = 0, most = 0;
+  ByteRates bytes = {0, 0, 0};
   for (const ShowSegment& segment : kShowSegments) {
     const int32_t overlapMs = std::min(toMs, segment.end) - std::max(fromMs, segment.start);
     if (overlapMs <= 0) continue;
     const ByteRates& rates = LightSegment(segment.fixed) ? kLightRates : kHeavyRates;
     const double seconds = overlapMs / 1000.0;
-    least += (rates.least * scale + kSoundBytesPerSecond) * seconds;
-    most += (rates.most * scale + kSoundBytesPerSecond) * seconds;
+    bytes.least += (rates.least * scale + kSoundBytesPerSecond) * seconds;
+    bytes.typical += (rates.typical * scale + kSoundBytesPerSecond) * seconds;
+    bytes.most += (rates.most * scale + kSoundBytesPerSecond) * seconds;
   }
-  char text[48];
-  std::snprintf(text, sizeof text, ", %.0f to %.0f MB", least / 1e6, most / 1e6);
+  // Whole megabytes once there are ten of them, tenths below.
+  const int digits = bytes.most < 10e6 ? 1 : 0;
+  char text[64];
+  std::snprintf(text, sizeof text, ", about %.*f MB (%.*f to %.*f MB)", digits, bytes.typical / 1e6,
+                digits, bytes.least / 1e6, digits, bytes.most / 1e6);
   return text;
 }
 
@@ -224,13 +229,17 @@ void PrintPlan(const CaptureOptions& options, const FramePlan& plan) {
   const char* schedule = options.playRandom ? "random" : "fixed";
   char picture[160];
   std::snprintf(picture, sizeof picture, "%dx%d", options.width, options.height);
-  if (!layout.Direct()) {
-    const int n = options.supersample;
+  const long long pictureMb = PictureBytes(layout) >> 20;
+  const int n = options.supersample;
+  if (n > 1) {
     std::snprintf(picture, sizeof picture,
                   "%dx%d (picture %dx%d drawn at %dx%d: %dx the drawing time, %lld MB of pictures)",
                   options.width, options.height, layout.pictureWidth, layout.pictureHeight,
-                  layout.DrawnWidth(), layout.DrawnHeight(), n * n,
-                  static_cast<long long>(PictureBytes(layout) >> 20));
+                  layout.DrawnWidth(), layout.DrawnHeight(), n * n, pictureMb);
+  } else if (!layout.Direct()) {
+    std::snprintf(picture, sizeof picture, "%dx%d (picture %dx%d, %lld MB of pictures)",
+                  options.width, options.height, layout.pictureWidth, layout.pictureHeight,
+                  pictureMb);
   }
   std::string where = options.path;
   if (options.output == CaptureOutput::Frames) {
@@ -240,7 +249,7 @@ void PrintPlan(const CaptureOptions& options, const FramePlan& plan) {
   }
   if (options.output == CaptureOutput::Video) {
     where = "x264 " + std::string(options.quality.preset) + " CRF " +
-            std::to_string(options.quality.crf) +
+            CrfText(options.quality.crfTenths) +
             ExpectedSize(options, layout, options.fromMs, EndMs(options)) + " -> " + options.path;
   }
   if (options.output == CaptureOutput::Still) {
@@ -326,10 +335,9 @@ int Capture(const std::vector<std::string>& words) {
     // the last, in exact sample positions of the frame times.
     const int64_t firstSample = plan.firstKept * kMusicMixRate / plan.fps;
     const int64_t endSample = (plan.lastKept + 1) * kMusicMixRate / plan.fps;
-    if (!video.Start(
-            pendingVideo->Descriptor(),
-            {options.width, options.height, plan.fps, options.quality.preset, options.quality.crf},
-            soundtrack, firstSample, endSample, error)) {
+    if (!video.Start(pendingVideo->Descriptor(),
+                     {options.width, options.height, plan.fps, options.quality}, soundtrack,
+                     firstSample, endSample, error)) {
       throw tools::ToolError(error);
     }
   }
