@@ -19,7 +19,7 @@ struct ProgressLine {
 // The progress lines of a run's standard error; other lines are skipped.
 std::vector<ProgressLine> ProgressLines(const std::string& errors) {
   static const std::regex line(
-      R"(frame (\d+)/(\d+) \((\d+)%\), \d+:\d\d elapsed, \d+\.\d fps, ETA \d+:\d\d)");
+      R"(frame (\d+)/(\d+) \((\d+)%\), \d+:\d\d elapsed, \d+\.\d fps, ETA (at least )?\d+:\d\d)");
   std::vector<ProgressLine> lines;
   std::istringstream in(errors);
   std::string text;

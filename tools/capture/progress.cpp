@@ -14,12 +14,13 @@ constexpr int kLineSteps = 20;  // a line at every 5%
 struct Rates {
   double seconds;
   double fps;
-  long left;  // whole seconds
+  long left;            // whole seconds
+  const char* atLeast;  // "at least " or ""
 };
 
-Rates Measure(double seconds, int64_t done, double secondsLeft) {
+Rates Measure(double seconds, int64_t done, double secondsLeft, bool atLeast) {
   const double fps = seconds > 0 ? done / seconds : 0.0;
-  return {seconds, fps, static_cast<long>(secondsLeft + 0.5)};
+  return {seconds, fps, static_cast<long>(secondsLeft + 0.5), atLeast ? "at least " : ""};
 }
 
 }  // namespace
@@ -98,17 +99,18 @@ void Progress::DrawBar(int64_t done, bool seeking) {
   drawn_ = true;
   lineOpen_ = true;
   const double seconds = Seconds();
-  const Rates rates = Measure(seconds, done, SecondsLeft(done, seconds));
+  const TimeLeft left = Remaining(done, seconds);
+  const Rates rates = Measure(seconds, done, left.seconds, left.atLeast);
   char bar[kBarWidth + 1];
   const int filled = static_cast<int>(done * kBarWidth / total_);
   for (int i = 0; i < kBarWidth; ++i) bar[i] = i < filled ? '#' : '.';
   bar[kBarWidth] = '\0';
   // Padded to the last line's length: a shorter line must not leave the end
   // of the longer one standing.
-  const int length = std::fprintf(out_, "\r[%s] %lld/%lld frames %s %6.1f fps  %ld:%02ld left", bar,
-                                  static_cast<long long>(done), static_cast<long long>(total_),
-                                  seeking ? "(seeking)" : "         ", rates.fps, rates.left / 60,
-                                  rates.left % 60);
+  const int length = std::fprintf(out_, "\r[%s] %lld/%lld frames %s %6.1f fps  %s%ld:%02ld left",
+                                  bar, static_cast<long long>(done), static_cast<long long>(total_),
+                                  seeking ? "(seeking)" : "         ", rates.fps, rates.atLeast,
+                                  rates.left / 60, rates.left % 60);
   if (length < barLength_) std::fprintf(out_, "%*s", barLength_ - length, "");
   barLength_ = std::max(length, barLength_);
   std::fflush(out_);
@@ -116,12 +118,13 @@ void Progress::DrawBar(int64_t done, bool seeking) {
 
 void Progress::PrintLine(int64_t done, bool seeking) {
   const double seconds = Seconds();
-  const Rates rates = Measure(seconds, done, SecondsLeft(done, seconds));
+  const TimeLeft left = Remaining(done, seconds);
+  const Rates rates = Measure(seconds, done, left.seconds, left.atLeast);
   const long elapsed = static_cast<long>(rates.seconds);
-  std::fprintf(out_, "frame %lld/%lld (%d%%)%s, %ld:%02ld elapsed, %.1f fps, ETA %ld:%02ld\n",
+  std::fprintf(out_, "frame %lld/%lld (%d%%)%s, %ld:%02ld elapsed, %.1f fps, ETA %s%ld:%02ld\n",
                static_cast<long long>(done), static_cast<long long>(total_),
                static_cast<int>(done * 100 / total_), seeking ? " seeking" : "", elapsed / 60,
-               elapsed % 60, rates.fps, rates.left / 60, rates.left % 60);
+               elapsed % 60, rates.fps, rates.atLeast, rates.left / 60, rates.left % 60);
   std::fflush(out_);
 }
 
@@ -129,14 +132,17 @@ double Progress::Seconds() const {
   return std::chrono::duration<double>(now_() - start_).count();
 }
 
-double Progress::SecondsLeft(int64_t done, double seconds) const {
-  if (done <= 0) return 0;
+Progress::TimeLeft Progress::Remaining(int64_t done, double seconds) const {
+  if (done <= 0) return {0, false};
   const double mean = seconds / static_cast<double>(done);
-  if (costs_.empty()) return mean * static_cast<double>(total_ - done);
-  double left = 0;
+  if (costs_.empty()) return {mean * static_cast<double>(total_ - done), false};
+  TimeLeft left = {0, false};
   for (const KindCost& cost : costs_) {
-    const double perFrame = cost.drawn > 0 ? cost.seconds / static_cast<double>(cost.drawn) : mean;
-    left += perFrame * static_cast<double>(cost.left);
+    if (cost.left == 0) continue;
+    const bool unseen = cost.drawn == 0;
+    left.seconds += (unseen ? mean : cost.seconds / static_cast<double>(cost.drawn)) *
+                    static_cast<double>(cost.left);
+    left.atLeast |= unseen;
   }
   return left;
 }

@@ -7,7 +7,9 @@
 // The show's scenes differ in cost by 50 times, so the time left is not the
 // frames left at the mean rate: each frame has a kind (the scene drawn on
 // it), and the time left is, kind by kind, the frames left times that kind's
-// measured time per frame (the mean over all frames for a kind not seen yet).
+// measured time per frame. A kind not drawn yet counts at the mean over all
+// frames so far, and the time left is then said as "at least": the frames
+// before the first heavy scene tell nothing of its cost.
 #pragma once
 
 #include <chrono>
@@ -47,8 +49,12 @@ class Progress {
   void DrawBar(int64_t done, bool seeking);
   void PrintLine(int64_t done, bool seeking);
   double Seconds() const;  // since the start
-  // Seconds still to go after done frames, seconds after the start.
-  double SecondsLeft(int64_t done, double seconds) const;
+  struct TimeLeft {
+    double seconds;
+    bool atLeast;  // frames of a kind not drawn yet remain
+  };
+  // The time still to go after done frames, seconds after the start.
+  TimeLeft Remaining(int64_t done, double seconds) const;
 
   struct KindCost {
     double seconds = 0;  // spent on the frames of this kind drawn so far

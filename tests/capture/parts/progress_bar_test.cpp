@@ -95,9 +95,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
-// A run whose second half costs 50 times the first: once frames of the
-// dear kind have been drawn, the time left is counted at their cost, not at
-// the mean of all frames so far.
+// A run whose second half costs 50 times the first: until a frame of the
+// dear kind is drawn the time left is said to be a floor; after, it is
+// counted at their cost, not at the mean of all frames so far.
 TEST(ProgressTimeLeft, FollowsTheCostOfEachKindOfFrame) {
   std::FILE* out = std::tmpfile();
   ASSERT_NE(out, nullptr);
@@ -120,7 +120,10 @@ TEST(ProgressTimeLeft, FollowsTheCostOfEachKindOfFrame) {
   std::rewind(out);
   text.resize(std::fread(text.data(), 1, text.size(), out));
   std::fclose(out);
-  // 40 frames left at 0.5 s each.
+  // Before the first dear frame the time left is a floor; then 40 frames
+  // left at 0.5 s each.
+  EXPECT_NE(text.find("(50%), 0:00 elapsed, 100.0 fps, ETA at least 0:0"), std::string::npos)
+      << text;
   EXPECT_NE(text.find("frame 60/100 (60%), 0:05 elapsed, 10.9 fps, ETA 0:20\n"), std::string::npos)
       << text;
 }
