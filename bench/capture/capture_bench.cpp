@@ -71,7 +71,7 @@ DecodedAudio soundtrack;
 std::unique_ptr<OffscreenShow> show;
 int loadedWidth = 0;
 int loadedHeight = 0;
-int64_t warmedFirst = -1;
+int64_t warmedFrom = -1;
 
 void EnsureShow(int width, int height) {
   if (loadedWidth == width && loadedHeight == height) return;
@@ -80,18 +80,21 @@ void EnsureShow(int width, int height) {
                                          OffscreenShowSettings{width, height, false, 1});
   loadedWidth = width;
   loadedHeight = height;
-  warmedFirst = -1;
+  warmedFrom = -1;
 }
 
-// One untimed pass over the frames to be timed: llvmpipe compiles its
-// shaders for each new GL state on first use, which would otherwise be
+// One untimed pass from the start of the frames' segment to their end. The
+// segment's scene sets itself up in its first frames (its objects, its
+// particles), which a run starting later would miss; and llvmpipe compiles
+// its shaders for each new GL state on first use, which would otherwise be
 // charged to whichever run comes first.
-void WarmUp(int64_t first, int64_t count) {
-  if (warmedFirst == first) return;
-  for (int64_t frame = first; frame < first + count; ++frame) {
+void WarmUp(int32_t segmentStartMs, int64_t first, int64_t count) {
+  const int64_t from = FirstFrameAt(segmentStartMs, kFps);
+  if (warmedFrom == from) return;
+  for (int64_t frame = from; frame < first + count; ++frame) {
     show->DrawFrame(FrameTimeMs(frame, kFps));
   }
-  warmedFirst = first;
+  warmedFrom = from;
 }
 
 // Hands frames to ffmpeg through a writer thread, as the capture tool does:
@@ -237,7 +240,7 @@ void BM_Capture(benchmark::State& state) {
   const int height = static_cast<int>(state.range(1));
   const int64_t first = FirstFrameAt(kStartMs, kFps);
   EnsureShow(width, height);
-  WarmUp(first, kFrames);
+  WarmUp(kStartMs, first, kFrames);
   RunCapture(state, static_cast<Mode>(state.range(2)), LayOutFrame(width, height, 1),
              kDefaultQuality, first);
 }
@@ -263,7 +266,7 @@ const int64_t kShowFrames = FirstFrameAt(kShowEndMs, kFps) + 1;
 
 void BM_WholeShow(benchmark::State& state) {
   EnsureShow(640, 480);
-  WarmUp(FirstFrameAt(kStartMs, kFps), kFrames);
+  WarmUp(kStartMs, FirstFrameAt(kStartMs, kFps), kFrames);
   RunCapture(state, static_cast<Mode>(state.range(0)), LayOutFrame(640, 480, 1), kDefaultQuality,
              0);
 }
@@ -286,17 +289,22 @@ constexpr PublishedSize kPublishedSizes[] = {
     {800, 600, 1}, {1920, 1080, 1}, {1920, 1080, 2}, {3840, 2160, 1}};
 // One second of each kind of segment, both outside the shuffled slots: the
 // credits, and the swarm that costs the encoder the most bytes of the show.
-constexpr int32_t kLightMs = 137000;
-constexpr int32_t kHeavyMs = 25500;
+struct PublishedSecond {
+  int32_t segmentStartMs;
+  int32_t ms;
+};
+constexpr PublishedSecond kLight = {136132, 137000};
+constexpr PublishedSecond kHeavy = {25016, 25500};
 
 void BM_Publish(benchmark::State& state) {
   const PublishedSize& size = kPublishedSizes[state.range(0)];
   const bool heavy = state.range(1) != 0;
   const NamedQuality& quality = kQualities[state.range(2)];
   const FrameLayout layout = LayOutFrame(size.width, size.height, size.supersample);
-  const int64_t first = FirstFrameAt(heavy ? kHeavyMs : kLightMs, kFps);
+  const PublishedSecond& second = heavy ? kHeavy : kLight;
+  const int64_t first = FirstFrameAt(second.ms, kFps);
   EnsureShow(layout.DrawnWidth(), layout.DrawnHeight());
-  WarmUp(first, kFps);
+  WarmUp(second.segmentStartMs, first, kFps);
   RunCapture(state, kVideo, layout, quality.settings, first);
   state.SetLabel(std::to_string(size.width) + "x" + std::to_string(size.height) + " x" +
                  std::to_string(size.supersample) + (heavy ? " swarm " : " credits ") +
