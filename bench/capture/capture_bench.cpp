@@ -83,17 +83,25 @@ void EnsureShow(int width, int height) {
   warmedFrom = -1;
 }
 
-// One untimed pass from the start of the frames' segment to their end. The
-// segment's scene sets itself up in its first frames (its objects, its
-// particles), which a run starting later would miss; and llvmpipe compiles
-// its shaders for each new GL state on first use, which would otherwise be
-// charged to whichever run comes first.
+class DiscardingReceiver final : public FrameReceiver {
+ public:
+  void ReceiveFrame(const uint8_t* bgrx, int, int) override { benchmark::DoNotOptimize(bgrx[0]); }
+};
+
+// One untimed pass from the start of the frames' segment to their end, the
+// frames read back and dropped. The segment's scene sets itself up in its
+// first frames (its objects, its particles), which a run starting later
+// would miss; and llvmpipe compiles its shaders for each new GL state on
+// first use, which would otherwise be charged to whichever run comes first.
 void WarmUp(int32_t segmentStartMs, int64_t first, int64_t count) {
   const int64_t from = FirstFrameAt(segmentStartMs, kFps);
   if (warmedFrom == from) return;
+  DiscardingReceiver discarding;
+  platform.SetFrameReceiver(&discarding);
   for (int64_t frame = from; frame < first + count; ++frame) {
     show->DrawFrame(FrameTimeMs(frame, kFps));
   }
+  platform.SetFrameReceiver(nullptr);
   warmedFrom = from;
 }
 
@@ -128,11 +136,6 @@ class VideoReceiver final : public FrameReceiver {
   FrameQueue queue_;
 };
 
-class DiscardingReceiver final : public FrameReceiver {
- public:
-  void ReceiveFrame(const uint8_t* bgrx, int, int) override { benchmark::DoNotOptimize(bgrx[0]); }
-};
-
 // CPU seconds of this process (every thread) and of its waited-for children
 // (ffmpeg, once finished).
 double CpuSeconds() {
@@ -155,13 +158,25 @@ void ResetPeakMemory() {
   std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-// This process's peak resident memory since the last reset, in MB.
-double PeakMemoryMb() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
+// The peak resident memory in MB that a /proc status file names.
+double PeakMemoryMb(const std::string& status) {
+  std::ifstream lines(status);
+  for (std::string line; std::getline(lines, line);) {
     if (line.starts_with("VmHWM:")) return std::stod(line.substr(6)) / 1024;
   }
   return 0;
+}
+
+// The peak resident memory of this process's running children (ffmpeg), in
+// MB, from their own status: a spawned child's rusage would count its
+// parent's peak as well.
+double ChildrenPeakMemoryMb() {
+  double mb = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream children(task.path() / "children");
+    for (int pid; children >> pid;) mb += PeakMemoryMb("/proc/" + std::to_string(pid) + "/status");
+  }
+  return mb;
 }
 
 // Draws frames [first, first + count) in the given mode, one benchmark
@@ -215,6 +230,8 @@ void RunCapture(benchmark::State& state, Mode mode, const FrameLayout& layout,
   if (mode == kVideo) {
     // The encoder's tail belongs to the capture's cost: fps counts it, the
     // per-iteration time does not.
+    // Read before the encoder's tail, while ffmpeg still runs.
+    state.counters["ffmpeg_mb"] = ChildrenPeakMemoryMb();
     const auto finishStart = std::chrono::steady_clock::now();
     std::string error = "a frame could not be written";
     const bool ok = encoding.Finish() && video.Finish(error);
@@ -226,13 +243,12 @@ void RunCapture(benchmark::State& state, Mode mode, const FrameLayout& layout,
     fstat(file, &written);
     state.counters["mp4_bytes_s"] =
         static_cast<double>(written.st_size) * kFps / static_cast<double>(count);
-    state.counters["ffmpeg_mb"] = static_cast<double>(video.EncoderUsage().ru_maxrss) / 1024;
   }
   const double fps = static_cast<double>(state.iterations()) / seconds;
   state.counters["fps"] = fps;
   state.counters["cpu_ms"] = (CpuSeconds() - cpuStart) * 1000 / static_cast<double>(count);
   state.counters["realtime"] = fps / kFps;
-  state.counters["peak_mb"] = PeakMemoryMb();
+  state.counters["peak_mb"] = PeakMemoryMb("/proc/self/status");
 }
 
 void BM_Capture(benchmark::State& state) {

@@ -164,29 +164,16 @@ bool VideoOutput::Start(int output, const VideoFormat& format, const DecodedAudi
   // sample of its frames, which a copied MP3 stream cannot (it is cut in
   // frames of 1152 samples and starts late by its decoder delay); AAC at
   // 192 kbit/s is at least as good as the 192 kbit/s MP3 it comes from.
-  const std::vector<std::string> arguments = {kFfmpeg,       "-hide_banner",
-                                              "-loglevel",   "error",
-                                              "-nostdin",    "-y",
-                                              "-f",          "rawvideo",
-                                              "-pix_fmt",    "bgr0",
-                                              "-video_size", size,
-                                              "-framerate",  rate,
-                                              "-i",          "pipe:0",
-                                              "-f",          "s16le",
-                                              "-ar",         sampleRate,
-                                              "-ac",         "2",
-                                              "-i",          audioInput,
-                                              "-map",        "0:v",
-                                              "-map",        "1:a",
-                                              "-c:v",        "libx264",
-                                              "-preset",     format.quality.preset,
-                                              "-crf",        crf,
-                                              "-pix_fmt",    "yuv420p",
-                                              "-c:a",        "aac",
-                                              "-b:a",        "192k",
-                                              "-movflags",   "+faststart",
-                                              "-f",          "mp4",
-                                              target};
+  const char* preset = format.quality.preset;
+  const std::vector<std::string> arguments = {
+      kFfmpeg,      "-hide_banner", "-loglevel", "error",  "-nostdin",    "-y",
+      "-f",         "rawvideo",     "-pix_fmt",  "bgr0",   "-video_size", size,
+      "-framerate", rate,           "-i",        "pipe:0", "-f",          "s16le",
+      "-ar",        sampleRate,     "-ac",       "2",      "-i",          audioInput,
+      "-map",       "0:v",          "-map",      "1:a",    "-c:v",        "libx264",
+      "-preset",    preset,         "-crf",      crf,      "-pix_fmt",    "yuv420p",
+      "-c:a",       "aac",          "-b:a",      "192k",   "-movflags",   "+faststart",
+      "-f",         "mp4",          target};
   std::vector<char*> argv;
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
@@ -276,7 +263,7 @@ int VideoOutput::Stop() {
   CloseIfOpen(audioPipe_);  // still open when the feeder never ran
   int status = 0;
   if (pid_ >= 0) {
-    while (wait4(pid_, &status, 0, &encoderUsage_) < 0 && errno == EINTR) {
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }
     pid_ = -1;
   }

@@ -13,7 +13,6 @@
 // at its error level and the file is a whole MP4 (mp4_check.h).
 #pragma once
 
-#include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/uio.h>
 
@@ -69,9 +68,6 @@ class VideoOutput {
   // no longer fed, and every pipe closed. Safe at any time and more than once.
   void Abandon();
 
-  // ffmpeg's CPU time and peak memory, once Finish has reaped it.
-  const rusage& EncoderUsage() const { return encoderUsage_; }
-
  private:
   void FeedAudio(const DecodedAudio& soundtrack, int64_t firstSample, int64_t endSample);
   // Closes both pipes, joins the feeder and reaps ffmpeg: its wait status.
@@ -95,5 +91,4 @@ class VideoOutput {
   std::atomic<bool> stopAudio_{false};
   std::atomic<bool> audioFailed_{false};
   bool videoFailed_ = false;
-  rusage encoderUsage_{};
 };
