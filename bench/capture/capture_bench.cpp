@@ -22,8 +22,8 @@
 // milliseconds per frame of every thread and of ffmpeg); for BM_Publish also
 // peak_mb (this process's peak resident memory while it draws and writes:
 // the show, the GL surface, the read-back and the frames), ffmpeg_mb
-// (ffmpeg's peak) and mp4_bytes_s (the file's bytes per second of video, the
-// sound's 24 kB included).
+// (ffmpeg's resident memory at the last frame) and mp4_bytes_s (the file's
+// bytes per second of video, the sound's 24 kB included).
 //
 // The machine may be shared: compare the modes of one run, not runs. Where
 // others load it, cpu_ms compares the modes better than fps: with the cores
@@ -37,6 +37,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -158,23 +159,24 @@ void ResetPeakMemory() {
   std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-// The peak resident memory in MB that a /proc status file names.
-double PeakMemoryMb(const std::string& status) {
+// A memory figure of a /proc status file ("VmHWM:", "VmRSS:"), in MB.
+double StatusMb(const std::string& status, const char* field) {
   std::ifstream lines(status);
   for (std::string line; std::getline(lines, line);) {
-    if (line.starts_with("VmHWM:")) return std::stod(line.substr(6)) / 1024;
+    if (line.starts_with(field)) return std::stod(line.substr(std::strlen(field))) / 1024;
   }
   return 0;
 }
 
-// The peak resident memory of this process's running children (ffmpeg), in
-// MB, from their own status: a spawned child's rusage would count its
-// parent's peak as well.
-double ChildrenPeakMemoryMb() {
+// The resident memory of this process's running children (ffmpeg), in MB.
+// Not their peak: a child started by posix_spawn reports its parent's peak
+// as its own when that is the larger.
+double ChildrenMemoryMb() {
   double mb = 0;
   for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
     std::ifstream children(task.path() / "children");
-    for (int pid; children >> pid;) mb += PeakMemoryMb("/proc/" + std::to_string(pid) + "/status");
+    for (int pid; children >> pid;)
+      mb += StatusMb("/proc/" + std::to_string(pid) + "/status", "VmRSS:");
   }
   return mb;
 }
@@ -230,8 +232,8 @@ void RunCapture(benchmark::State& state, Mode mode, const FrameLayout& layout,
   if (mode == kVideo) {
     // The encoder's tail belongs to the capture's cost: fps counts it, the
     // per-iteration time does not.
-    // Read before the encoder's tail, while ffmpeg still runs.
-    state.counters["ffmpeg_mb"] = ChildrenPeakMemoryMb();
+    // Read at the last frame, while ffmpeg still runs.
+    state.counters["ffmpeg_mb"] = ChildrenMemoryMb();
     const auto finishStart = std::chrono::steady_clock::now();
     std::string error = "a frame could not be written";
     const bool ok = encoding.Finish() && video.Finish(error);
@@ -248,7 +250,7 @@ void RunCapture(benchmark::State& state, Mode mode, const FrameLayout& layout,
   state.counters["fps"] = fps;
   state.counters["cpu_ms"] = (CpuSeconds() - cpuStart) * 1000 / static_cast<double>(count);
   state.counters["realtime"] = fps / kFps;
-  state.counters["peak_mb"] = PeakMemoryMb("/proc/self/status");
+  state.counters["peak_mb"] = StatusMb("/proc/self/status", "VmHWM:");
 }
 
 void BM_Capture(benchmark::State& state) {
