@@ -112,28 +112,18 @@ void WarmUp(int32_t segmentStartMs, int64_t first, int64_t count) {
 class VideoReceiver final : public FrameReceiver {
  public:
   VideoReceiver(VideoOutput& video, const FrameLayout& layout)
-      : layout_(layout),
-        composed_(layout.Direct() ? 0 : FrameBytes(layout)),
-        queue_(FrameBytes(layout), kQueuedFrames, [&video](const uint8_t* bgrx, int64_t) {
-          if (!video.WriteFrame(bgrx)) throw std::runtime_error("ffmpeg stopped reading");
-        }) {}
+      : composer_(layout),
+        queue_(static_cast<size_t>(layout.frameWidth) * layout.frameHeight * kBgrxBytes,
+               kQueuedFrames, [&video](const uint8_t* bgrx, int64_t) {
+                 if (!video.WriteFrame(bgrx)) throw std::runtime_error("ffmpeg stopped reading");
+               }) {}
   void ReceiveFrame(const uint8_t* bgrx, int, int) override {
-    if (layout_.Direct()) {
-      queue_.Push(bgrx);
-      return;
-    }
-    ComposeFrame(layout_, bgrx, composed_.data());
-    queue_.Push(composed_.data());
+    queue_.Push(composer_.Compose(bgrx));
   }
   bool Finish() { return queue_.Finish(); }
 
  private:
-  static size_t FrameBytes(const FrameLayout& layout) {
-    return static_cast<size_t>(layout.frameWidth) * layout.frameHeight * kBgrxBytes;
-  }
-
-  const FrameLayout layout_;
-  std::vector<uint8_t> composed_;
+  FrameComposer composer_;
   FrameQueue queue_;
 };
 

@@ -81,3 +81,15 @@ void ComposeFrame(const FrameLayout& layout, const uint8_t* drawn, uint8_t* fram
     std::memset(row + leftBytes + pictureBytes, 0, frameStride - leftBytes - pictureBytes);
   }
 }
+
+FrameComposer::FrameComposer(const FrameLayout& layout)
+    : layout_(layout),
+      frame_(layout.Direct()
+                 ? 0
+                 : static_cast<size_t>(layout.frameWidth) * layout.frameHeight * kBgrxBytes) {}
+
+const uint8_t* FrameComposer::Compose(const uint8_t* drawn) {
+  if (layout_.Direct()) return drawn;
+  ComposeFrame(layout_, drawn, frame_.data());
+  return frame_.data();
+}

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 struct FrameLayout {
   int frameWidth = 0;
@@ -35,3 +36,16 @@ FrameLayout LayOutFrame(int width, int height, int supersample);
 // DrawnHeight): the picture filtered down into its place, the bars black.
 // Both four bytes a pixel, rows bottom to top as GL reads them.
 void ComposeFrame(const FrameLayout& layout, const uint8_t* drawn, uint8_t* frame);
+
+// Turns each drawn picture into a frame of the layout in a buffer of its own,
+// or passes it on as it is when it already is the frame.
+class FrameComposer {
+ public:
+  explicit FrameComposer(const FrameLayout& layout);
+  // The frame for drawn; valid until the next call.
+  const uint8_t* Compose(const uint8_t* drawn);
+
+ private:
+  FrameLayout layout_;
+  std::vector<uint8_t> frame_;
+};

@@ -67,12 +67,9 @@ class OutputReceiver final : public FrameReceiver {
  public:
   OutputReceiver(const CaptureOptions& options, VideoOutput* video, int64_t firstFrame)
       : options_(options),
-        layout_(LayOutFrame(options.width, options.height, options.supersample)),
         video_(video),
         firstFrame_(firstFrame),
-        composed_(layout_.Direct()
-                      ? 0
-                      : static_cast<size_t>(options.width) * options.height * kBgrxBytes),
+        composer_(LayOutFrame(options.width, options.height, options.supersample)),
         rgb_(options.output == CaptureOutput::Video
                  ? 0
                  : static_cast<size_t>(options.width) * options.height * kRgbBytes),
@@ -88,12 +85,7 @@ class OutputReceiver final : public FrameReceiver {
   // The picture is filtered and placed here, on the drawing thread, so that
   // the queue holds frames of the output's size whatever the drawn one.
   void ReceiveFrame(const uint8_t* bgrx, int, int) override {
-    if (layout_.Direct()) {
-      queue_.Push(bgrx);
-      return;
-    }
-    ComposeFrame(layout_, bgrx, composed_.data());
-    queue_.Push(composed_.data());
+    queue_.Push(composer_.Compose(bgrx));
   }
 
  private:
@@ -114,12 +106,11 @@ class OutputReceiver final : public FrameReceiver {
   }
 
   const CaptureOptions& options_;
-  const FrameLayout layout_;
   VideoOutput* video_;
   const int64_t firstFrame_;
-  std::vector<uint8_t> composed_;  // the frame, on the drawing thread
-  std::vector<uint8_t> rgb_;       // the PNG's pixels, on the queue's thread
-  FrameQueue queue_;               // last: its thread uses the members above
+  FrameComposer composer_;    // on the drawing thread
+  std::vector<uint8_t> rgb_;  // the PNG's pixels, on the queue's thread
+  FrameQueue queue_;          // last: its thread uses the members above
 };
 
 namespace fs = std::filesystem;
