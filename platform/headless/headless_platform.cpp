@@ -181,7 +181,14 @@ void HeadlessPlatform::AllowAsynchronousReadBack(bool allowed) {
 void HeadlessPlatform::SwapBuffers() {
   // The ES 3.0 layer holds the frame's last draws until asked.
   if (api_ == HeadlessGl::Es3) FlushGles3Layer();
-  if (!receiver_ || !context_) return;
+  if (!context_) return;
+  if (!receiver_) {
+    // A frame nobody reads is still drawn now: left queued, the rasteriser
+    // would draw a whole seek's frames at the first read-back, and the time
+    // each frame took (the capture's time left) would be all wrong.
+    gl.Finish();
+    return;
+  }
   // The GL tables are filled after OpenWindow, so the ring is made at the
   // first read.
   if (readBack_ == ReadBack::Undecided) StartPackBuffers();
