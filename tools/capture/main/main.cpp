@@ -27,6 +27,7 @@
 #include "show/segments.h"
 #include "show/tracks.h"
 #include "tools/capture/capture_options.h"
+#include "tools/capture/expected_size.h"
 #include "tools/capture/frame_layout.h"
 #include "tools/capture/frame_queue.h"
 #include "tools/capture/offscreen_show.h"
@@ -155,59 +156,13 @@ int64_t PictureBytes(const FrameLayout& layout) {
   return drawn * kDrawnCopies + frame * kFrameCopies;
 }
 
-// Bytes per second of the default setting's video at 800 x 600, measured on
-// the whole show (random schedule, seed 1) for the two kinds of segment: the
-// light ones (opening, greetings, credits: pictures and text that change
-// little) and the heavy ones (every scene between). Least and most are the
-// cheapest and the dearest segment of the kind, typical is the kind's mean.
-// Other sizes are scaled by the picture's area; the sound adds its own
-// 192 kbit/s.
-struct ByteRates {
-  double least, typical, most;
-};
-constexpr ByteRates kLightRates = {17.8e3, 76.1e3, 93.1e3};
-constexpr ByteRates kHeavyRates = {288e3, 897e3, 2099e3};
-constexpr double kMeasuredArea = 800.0 * 600.0;
-constexpr double kSoundBytesPerSecond = 192000.0 / 8;
-
-bool LightSegment(SegmentScene scene) {
-  switch (scene) {
-    case SegmentScene::Opening:
-    case SegmentScene::Greetings1:
-    case SegmentScene::Greetings2:
-    case SegmentScene::Credits1:
-    case SegmentScene::Credits2:
-      return true;
-    default:
-      return false;
-  }
-}
-
-// ", about N MB (L to M MB)" for the default setting (the one measured),
-// else "". The light segments are outside the shuffled slots, so both
-// schedules have them in the same places.
+// ", about N MB (L to M MB)" for the default quality (the one measured), else "".
 std::string ExpectedSize(const CaptureOptions& options, const FrameLayout& layout, int32_t fromMs,
                          int32_t toMs) {
   if (std::string_view(options.quality.preset) != kDefaultQuality.preset ||
       options.quality.crfTenths != kDefaultQuality.crfTenths)
     return "";
-  const double scale = layout.pictureWidth * layout.pictureHeight / kMeasuredArea;
-  ByteRates bytes = {0, 0, 0};
-  for (const ShowSegment& segment : kShowSegments) {
-    const int32_t overlapMs = std::min(toMs, segment.end) - std::max(fromMs, segment.start);
-    if (overlapMs <= 0) continue;
-    const ByteRates& rates = LightSegment(segment.fixed) ? kLightRates : kHeavyRates;
-    const double seconds = overlapMs / 1000.0;
-    bytes.least += (rates.least * scale + kSoundBytesPerSecond) * seconds;
-    bytes.typical += (rates.typical * scale + kSoundBytesPerSecond) * seconds;
-    bytes.most += (rates.most * scale + kSoundBytesPerSecond) * seconds;
-  }
-  // Whole megabytes once there are ten of them, tenths below.
-  const int digits = bytes.most < 10e6 ? 1 : 0;
-  char text[64];
-  std::snprintf(text, sizeof text, ", about %.*f MB (%.*f to %.*f MB)", digits, bytes.typical / 1e6,
-                digits, bytes.least / 1e6, digits, bytes.most / 1e6);
-  return text;
+  return ", " + SizeRangeText(ExpectedVideoBytes(layout, fromMs, toMs));
 }
 
 int32_t EndMs(const CaptureOptions& options) {
