@@ -134,13 +134,18 @@ double Progress::Seconds() const {
 
 Progress::TimeLeft Progress::Remaining(int64_t done, double seconds) const {
   if (done <= 0) return {0, false};
-  const double mean = seconds / static_cast<double>(done);
-  if (costs_.empty()) return {mean * static_cast<double>(total_ - done), false};
+  if (costs_.empty()) return {seconds / static_cast<double>(done) * (total_ - done), false};
+  // A kind not drawn yet counts at the cheapest kind's cost: a floor.
+  double cheapest = seconds / static_cast<double>(done);
+  for (const KindCost& cost : costs_) {
+    if (cost.drawn > 0)
+      cheapest = std::min(cheapest, cost.seconds / static_cast<double>(cost.drawn));
+  }
   TimeLeft left = {0, false};
   for (const KindCost& cost : costs_) {
     if (cost.left == 0) continue;
     const bool unseen = cost.drawn == 0;
-    left.seconds += (unseen ? mean : cost.seconds / static_cast<double>(cost.drawn)) *
+    left.seconds += (unseen ? cheapest : cost.seconds / static_cast<double>(cost.drawn)) *
                     static_cast<double>(cost.left);
     left.atLeast |= unseen;
   }

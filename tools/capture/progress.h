@@ -7,9 +7,10 @@
 // The show's scenes differ in cost by 50 times, so the time left is not the
 // frames left at the mean rate: each frame has a kind (the scene drawn on
 // it), and the time left is, kind by kind, the frames left times that kind's
-// measured time per frame. A kind not drawn yet counts at the mean over all
-// frames so far, and the time left is then said as "at least": the frames
-// before the first heavy scene tell nothing of its cost.
+// measured time per frame. A kind not drawn yet counts at the cheapest drawn
+// kind's cost, and the time left is then said as "at least": the frames
+// before the first heavy scene tell nothing of its cost, and a light one
+// still to come (the credits) must not be counted at the heavy ones' cost.
 #pragma once
 
 #include <chrono>

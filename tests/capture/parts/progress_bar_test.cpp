@@ -95,21 +95,45 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
-// A run whose second half costs 50 times the first: until a frame of the
-// dear kind is drawn the time left is said to be a floor; after, it is
-// counted at their cost, not at the mean of all frames so far.
-TEST(ProgressTimeLeft, FollowsTheCostOfEachKindOfFrame) {
+// Runs of 100 frames in spans of one kind each, drawn up to `upTo`: until
+// every kind has been drawn the time left is said as a floor, counting the
+// kinds not seen at the cheapest cost seen; after, each kind counts at its
+// own cost, not at the mean of all frames so far.
+struct Span {
+  int frames;
+  double secondsEach;
+};
+
+struct TimeLeftCase {
+  const char* name;
+  std::vector<Span> spans;  // kind 0, 1, ... in drawing order
+  int upTo;
+  const char* line;  // part of the last progress line
+};
+
+void PrintTo(const TimeLeftCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ProgressTimeLeft : public testing::TestWithParam<TimeLeftCase> {};
+
+TEST_P(ProgressTimeLeft, FollowsTheCostOfEachKindOfFrame) {
+  const TimeLeftCase& c = GetParam();
+  std::vector<uint16_t> kinds;
+  std::vector<double> costs;
+  for (size_t kind = 0; kind < c.spans.size(); ++kind) {
+    kinds.insert(kinds.end(), c.spans[kind].frames, static_cast<uint16_t>(kind));
+    costs.insert(costs.end(), c.spans[kind].frames, c.spans[kind].secondsEach);
+  }
   std::FILE* out = std::tmpfile();
   ASSERT_NE(out, nullptr);
   fakeNow = {};
   {
-    Progress progress(100, ProgressStyle::Lines, out, FakeNow);
-    std::vector<uint16_t> kinds(100, 0);
-    for (int i = 50; i < 100; ++i) kinds[i] = 1;
+    Progress progress(static_cast<int64_t>(kinds.size()), ProgressStyle::Lines, out, FakeNow);
     progress.SetFrameKinds(kinds);
     double seconds = 0;
-    for (int done = 1; done <= 60; ++done) {
-      seconds += done <= 50 ? 0.01 : 0.5;
+    for (int done = 1; done <= c.upTo; ++done) {
+      seconds += costs[done - 1];
       fakeNow =
           Progress::Clock::time_point{} + std::chrono::duration_cast<Progress::Clock::duration>(
                                               std::chrono::duration<double>(seconds));
@@ -120,12 +144,26 @@ TEST(ProgressTimeLeft, FollowsTheCostOfEachKindOfFrame) {
   std::rewind(out);
   text.resize(std::fread(text.data(), 1, text.size(), out));
   std::fclose(out);
-  // Before the first dear frame the time left is a floor; then 40 frames
-  // left at 0.5 s each.
-  EXPECT_NE(text.find("(50%), 0:00 elapsed, 100.0 fps, ETA at least 0:0"), std::string::npos)
-      << text;
-  EXPECT_NE(text.find("frame 60/100 (60%), 0:05 elapsed, 10.9 fps, ETA 0:20\n"), std::string::npos)
-      << text;
+  const size_t lastLine = text.rfind('\n', text.size() - 2);
+  const std::string last = text.substr(lastLine == std::string::npos ? 0 : lastLine + 1);
+  EXPECT_NE(last.find(c.line), std::string::npos) << text;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ProgressTimeLeft,
+    testing::Values(
+        // Before the first dear frame the time left is a floor (50 frames
+        // at the cheap 0.01 s); then 40 frames left at 0.5 s each.
+        TimeLeftCase{"dear_kind_unseen", {{50, 0.01}, {50, 0.5}}, 50, "ETA at least 0:01\n"},
+        TimeLeftCase{"dear_kind_seen",
+                     {{50, 0.01}, {50, 0.5}},
+                     60,
+                     "frame 60/100 (60%), 0:05 elapsed, 10.9 fps, ETA 0:20\n"},
+        // A cheap kind still to come after a dear one (the credits after the
+        // scenes): counted at the mean so far it would be 40 x 0.255 s, ten
+        // seconds said to be a floor for what takes 0.4 s.
+        TimeLeftCase{
+            "cheap_kind_unseen", {{30, 0.01}, {30, 0.5}, {40, 0.01}}, 60, "ETA at least 0:00\n"}),
+    [](const testing::TestParamInfo<TimeLeftCase>& info) { return info.param.name; });
 
 }  // namespace
