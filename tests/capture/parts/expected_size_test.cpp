@@ -34,7 +34,9 @@ TEST_P(ExpectedSizeTest, AgreesWithTheWholeShowCapture) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Measured, ExpectedSizeTest,
-                         testing::Values(MeasuredCapture{"(the defaults)", 800, 600, 1, 99407925}));
+                         testing::Values(MeasuredCapture{"(the defaults)", 800, 600, 1, 99407925},
+                                         MeasuredCapture{"--size 1080p --supersample 2", 1920, 1080,
+                                                         2, 182296836}));
 
 TEST(ExpectedSizeTest, PartOfTheShowIsItsShare) {
   const FrameLayout layout = LayOutFrame(800, 600, 1);
