@@ -56,9 +56,12 @@ SizeRange ExpectedVideoBytes(const FrameLayout& layout, int32_t fromMs, int32_t 
     if (overlapMs <= 0) continue;
     const SizeRange& rates = LightSegment(segment.fixed) ? kLightRates : kHeavyRates;
     const double seconds = overlapMs / 1000.0;
-    bytes.least += (rates.least * growth + kSoundBytesPerSecond) * seconds;
-    bytes.typical += (rates.typical * growth + kSoundBytesPerSecond) * seconds;
-    bytes.most += (rates.most * growth + kSoundBytesPerSecond) * seconds;
+    const auto add = [&](double& total, double videoRate) {
+      total += (videoRate * growth + kSoundBytesPerSecond) * seconds;
+    };
+    add(bytes.least, rates.least);
+    add(bytes.typical, rates.typical);
+    add(bytes.most, rates.most);
   }
   return bytes;
 }
