@@ -22,9 +22,10 @@ constexpr double kSoundBytesPerSecond = 192000.0 / 8;
 // insides, so the video grows slower than the area: as the area's ratio to
 // the power kAreaPower. The capture bench's seconds at 3840 x 2160 grew with
 // 0.61 (the credits) and 0.72 (the swarm, whose kind makes most of the
-// bytes). Supersampled edges are smoother and take fewer bits: the share
-// makes the whole show at 1920 x 1080 supersampled twice come out as
-// measured (182.3 MB), in line with the bench's swarm second (0.8 of its
+// bytes), and the whole show at 3840 x 2160 then comes within 2% of its
+// measured 587.7 MB. Supersampled edges are smoother and take fewer bits:
+// the share makes the whole show at 1920 x 1080 supersampled twice come out
+// as measured (182.3 MB), in line with the bench's swarm second (0.8 of its
 // bytes unsupersampled). Finer supersampling is taken to save no more.
 constexpr double kAreaPower = 0.7;
 constexpr double kSupersampledShare = 0.825;

@@ -36,7 +36,8 @@ TEST_P(ExpectedSizeTest, AgreesWithTheWholeShowCapture) {
 INSTANTIATE_TEST_SUITE_P(Measured, ExpectedSizeTest,
                          testing::Values(MeasuredCapture{"(the defaults)", 800, 600, 1, 99407925},
                                          MeasuredCapture{"--size 1080p --supersample 2", 1920, 1080,
-                                                         2, 182296836}));
+                                                         2, 182296836},
+                                         MeasuredCapture{"--size 4k", 3840, 2160, 1, 587653218}));
 
 TEST(ExpectedSizeTest, PartOfTheShowIsItsShare) {
   const FrameLayout layout = LayOutFrame(800, 600, 1);
