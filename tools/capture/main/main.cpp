@@ -1,5 +1,5 @@
 // quillhaven-capture: the show rendered offscreen at a frame clock into a
-// video, numbered pictures or one still. See kCaptureUsage for the options.
+// video, numbered pictures or one still. See CaptureUsage() for the options.
 //
 // The startup sequence is the show's own (LoadShow) with the settings taken
 // from the options instead of the dialog; the frame loop is the show's
@@ -326,5 +326,5 @@ int Capture(const std::vector<std::string>& words) {
 
 int main(int argc, char** argv) {
   TuneAllocatorForSoftwareGl();
-  return tools::RunTool({kProgram, kCaptureUsage}, argc, argv, Capture);
+  return tools::RunTool({kProgram, CaptureUsage().c_str()}, argc, argv, Capture);
 }
