@@ -13,7 +13,6 @@
 #include "runtime/frame_clock.h"
 #include "tools/capture/capture_options.h"
 #include "tools/capture/frames_folder.h"
-#include "tools/capture/output_receiver.h"
 #include "tools/capture/video_output.h"
 #include "tools/common/files.h"
 
