@@ -23,12 +23,12 @@
 #include "engine/music.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/linux/allocator.h"
+#include "runtime/frame_layout.h"
 #include "runtime/show_facts.h"
 #include "show/segments.h"
 #include "show/tracks.h"
 #include "tools/capture/capture_options.h"
 #include "tools/capture/expected_size.h"
-#include "tools/capture/frame_layout.h"
 #include "tools/capture/frame_queue.h"
 #include "tools/capture/offscreen_show.h"
 #include "tools/capture/pixels.h"
@@ -219,8 +219,7 @@ std::vector<uint16_t> FrameKinds(const FramePlan& plan) {
   std::vector<uint16_t> kinds;
   kinds.reserve(static_cast<size_t>(plan.DrawnFrames()));
   for (int64_t frame = 0; frame < plan.DrawnFrames(); ++frame) {
-    const int32_t ms =
-        frame >= plan.firstKept && plan.stillMs >= 0 ? plan.stillMs : FrameTimeMs(frame, plan.fps);
+    const int32_t ms = plan.FrameMs(frame);
     const std::pair key{BackgroundTrack.At(ms), RenderTrack.At(ms)};
     auto found = std::find(seen.begin(), seen.end(), key);
     if (found == seen.end()) found = seen.insert(seen.end(), key);
@@ -300,7 +299,7 @@ int Capture(const std::vector<std::string>& words) {
   for (int64_t frame = 0; frame < plan.DrawnFrames(); ++frame) {
     const bool kept = frame >= plan.firstKept;
     platform.SetFrameReceiver(kept ? &receiver : nullptr);
-    show.DrawFrame(kept && plan.stillMs >= 0 ? plan.stillMs : FrameTimeMs(frame, plan.fps));
+    show.DrawFrame(plan.FrameMs(frame));
     progress.Update(++drawn, !kept);
     if (receiver.Failed()) break;
   }
