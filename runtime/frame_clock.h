@@ -13,6 +13,10 @@
 #include "engine/spectrum.h"
 #include "runtime/show_clock.h"
 
+// Above this a frame is shorter than a millisecond and two frames would share
+// one timeline entry.
+inline constexpr int kMaxFps = 1000;
+
 // Trunc(frame * 1000 / fps).
 int32_t FrameTimeMs(int64_t frame, int fps);
 // The first frame whose time is at or after ms.
@@ -29,6 +33,11 @@ struct FramePlan {
   int32_t stillMs = -1;   // >= 0: one kept frame at this time after the others
 
   int64_t KeptFrames() const { return stillMs >= 0 ? 1 : lastKept - firstKept + 1; }
+  // The time frame is drawn at: the grid's, but the still's moment for the
+  // still.
+  int32_t FrameMs(int64_t frame) const {
+    return stillMs >= 0 && frame >= firstKept ? stillMs : FrameTimeMs(frame, fps);
+  }
   int64_t DrawnFrames() const { return firstKept + KeptFrames(); }
 };
 

@@ -51,7 +51,7 @@
 #include "runtime/frame_clock.h"
 #include "show/segments.h"
 #include "tools/capture/capture_options.h"
-#include "tools/capture/frame_layout.h"
+#include "runtime/frame_layout.h"
 #include "tools/capture/frame_queue.h"
 #include "tools/capture/offscreen_show.h"
 #include "tools/capture/pixels.h"

@@ -4,7 +4,7 @@
 // Implements engine/platform.h except the modal dialog: a page has no modal
 // loop, so the startup dialog is an HTML form (web_dialog.h) that the page's
 // own sequence (main/main.cpp) shows before anything else. The page's script
-// (page/page.js) owns the canvas element, the keyboard and the AudioContext;
+// (page/*.js) owns the canvas element, the keyboard and the AudioContext;
 // this side reaches them through small JavaScript functions.
 #pragma once
 

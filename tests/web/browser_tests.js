@@ -5,12 +5,13 @@
 // on and off, windowed and full screen (frames advance, the clock runs, the
 // picture fits the window); the control bar by mouse, keys and touch; a lost
 // WebGL context; a tab in the background; Cancel and the close box; the
-// accessibility tree; missing, damaged and short data files; the stills'
-// parameters; stills of every scene of the fixed schedule against
-// quillhaven-capture. Each case prints one line; the frame rates, the
-// JavaScript heap and the stills' PSNR table are printed as they are
-// measured (the figures are reported, never asserted, except the stills'
-// floor).
+// accessibility tree; missing and damaged data files, a faulty manifest and
+// a soundtrack shorter than the show (which plays); the stills' parameters;
+// stills of every scene of the fixed schedule, in wide and tall frames and
+// with large seeds, against quillhaven-capture. Each case prints one line;
+// the frame rates, the JavaScript heap and the stills' PSNR table are
+// printed as they are measured (the figures are reported, never asserted,
+// except the stills' floor).
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -34,10 +35,11 @@ const kTypes = {
 };
 
 // A static server for the site. overrides maps a URL path ("/data/x.hwl")
-// to what to answer instead: {status} or {body}.
+// to what to answer instead: {status} or {body}. It takes addresses of up to
+// 1 MB, for hostile queries.
 function serve() {
   const overrides = new Map();
-  const server = http.createServer((request, response) => {
+  const server = http.createServer({ maxHeaderSize: 1 << 20 }, (request, response) => {
     const urlPath = decodeURIComponent(new URL(request.url, 'http://host').pathname);
     const override = overrides.get(urlPath);
     if (override && override.status) {
@@ -680,10 +682,15 @@ const kDataFaults = [
   { what: 'not an MP3', file: '/data/raredaz.mp3',
     answer: () => ({ body: Buffer.alloc(kSoundtrackBytes().length, 7) }),
     says: ['FMOD', 'Unknown file format'] },
-  { what: 'cut short, manifest to match', file: '/data/raredaz.mp3',
-    answer: () => ({ body: kSoundtrackBytes().subarray(0, kSoundtrackBytes().length >> 2) }),
-    manifest: () => manifestWith('raredaz.mp3', kSoundtrackBytes().length >> 2),
-    says: ['data/raredaz.mp3', 'shorter than the show'] },
+  // The manifest as the packaging never writes it: a line of one word, a
+  // line missing (the show then misses a file the server has).
+  { what: 'a manifest line of one word', file: null,
+    manifest: () => kSiteFile('data/manifest.txt').toString().replace(/^[0-9]+ (loading\.hwl)$/m,
+                                                                       '$1'),
+    says: ['data/manifest.txt, line', 'SIZE NAME'] },
+  { what: 'a manifest without the line of picture01.hwl', file: null,
+    manifest: () => kSiteFile('data/manifest.txt').toString().replace(/^.* picture01\.hwl\n/m, ''),
+    says: ['data/picture01.hwl', 'data/manifest.txt does not name data/picture01.hwl'] },
   // The browser's decoder finding no frames at all (a page-side stub).
   { what: 'decoded to no frames', file: null,
     stub: () => Object.assign(Module.page, { decodedFrames: () => 0, decodedRate: () => 44100,
@@ -692,7 +699,8 @@ const kDataFaults = [
 ];
 for (const row of kDataFaults) {
   const what = row.what || `HTTP ${row.answer().status}`;
-  test(`${row.file || 'the soundtrack'} ${what}: the page says so`, async ({ browser, server }) => {
+  const whose = row.file || (row.stub ? 'the soundtrack' : 'data/');
+  test(`${whose} ${what}: the page says so`, async ({ browser, server }) => {
     if (row.file) server.overrides.set(row.file, row.answer());
     if (row.manifest) server.overrides.set('/data/manifest.txt', { body: row.manifest() });
     try {
@@ -712,6 +720,36 @@ for (const row of kDataFaults) {
   });
 }
 
+// A soundtrack shorter than the show plays once, then silence, while the
+// show's clock counts on to its end: as the native show and the capture play
+// it. Cut to its first 2 % (about 3 s of music).
+test('a soundtrack shorter than the show plays once, and the show goes on', async ({ browser, server }) => {
+  const cut = kSoundtrackBytes().length / 50 | 0;
+  server.overrides.set('/data/raredaz.mp3', { body: kSoundtrackBytes().subarray(0, cut) });
+  server.overrides.set('/data/manifest.txt', { body: manifestWith('raredaz.mp3', cut) });
+  try {
+    const page = await open(browser, server.url);
+    await go(page, { music: true });
+    assert.equal(await waitForState(page, ['playing', 'error']), 'playing');
+    await page.waitForFunction(() => Module.page.lastMs > 5000, { timeout: 30000 });
+    const sample = () => page.evaluate(() => [Module.page.lastMs, Module.page.audioHeardFrames(),
+                                              performance.now()]);
+    const before = await sample();
+    await sleep(2000);
+    const after = await sample();
+    const wall = after[2] - before[2];
+    const clock = (after[0] - before[0]) / wall;
+    const heard = (after[1] - before[1]) / 44.1 / wall;
+    assert.ok(clock > 0.6 && clock < 1.4, `the clock runs on past the music (ratio ${clock.toFixed(2)})`);
+    assert.ok(heard > 0.6 && heard < 1.4, `the silence after it is heard (ratio ${heard.toFixed(2)})`);
+    assert.equal(await page.evaluate(() => document.body.dataset.state), 'playing');
+    assert.deepEqual(page.consoleErrors, []);
+    await page.close();
+  } finally {
+    server.overrides.clear();
+  }
+});
+
 // Stills mode names a bad parameter and draws nothing; a failure while the
 // stills load stays the page's state.
 for (const row of [
@@ -723,12 +761,23 @@ for (const row of [
   { query: '?at=1000&fps=1e3', says: '?fps=1e3' },
   { query: '?at=1000&seed=x', says: '?seed=x' },
   { query: '?at=1000&size=0x0', says: '?size=0x0' },
-  { query: '?at=1000&size=5000x600', says: '?size=5000x600' },
+  { query: '?at=1000&size=5000x600', says: '?size=5000x600: at most 3840x2160' },
   { query: '?at=1000&size=640', says: '?size=640' },
+  { query: '?at=1000&size=801x601', says: '?size=801x601: width and height must be even' },
+  { query: '?at=1000&size=62x48', says: '?size=62x48: at least 64x48' },
+  // A long value is named, not echoed whole.
+  { query: `?at=1000&seed=${'9'.repeat(100000)}`, says: `?seed=${'9'.repeat(48)}...: expected`,
+    atMost: 200 },
+  { query: `?at=1000&seed=18446744073709551616`, says: 'from 0 to 18446744073709551615' },
+  // Every still is kept: 2,000 at 1920 x 1440 would be 22 GB.
+  { query: `?at=${Array.from({ length: 2000 }, (_, n) => n * 50).join(',')}&size=1920x1080`,
+    says: 'more than 64 stills of 1920x1080; the page keeps at most 512 MB of stills',
+    atMost: 200 },
   { query: '?at=1000&fixed&fps=10', override: ['/data/raredaz.mp3', 'not an MP3'],
     says: 'data/raredaz.mp3' },
 ]) {
-  test(`the stills query ${row.query}${row.override ? ', ' + row.override[1] : ''}: the page says so`,
+  const named = row.query.length > 80 ? row.query.slice(0, 60) + '...' : row.query;
+  test(`the stills query ${named}${row.override ? ', ' + row.override[1] : ''}: the page says so`,
        async ({ browser, server }) => {
          if (row.override) {
            server.overrides.set(row.override[0],
@@ -740,7 +789,8 @@ for (const row of [
            await sleep(300);
            assert.equal(await page.evaluate(() => document.body.dataset.state), 'error');
            const message = await page.$eval('#message', (element) => element.textContent);
-           assert.ok(message.includes(row.says), `"${message}" names ${row.says}`);
+           assert.ok(message.includes(row.says), `"${message.slice(0, 300)}" names ${row.says}`);
+           if (row.atMost) assert.ok(message.length <= row.atMost, `${message.length} characters`);
            assert.equal(await page.evaluate(() => Module.page.stills.length), 0);
            await page.close();
          } finally {
@@ -774,6 +824,56 @@ test('stills of every scene match the capture', async ({ browser, server, captur
   assert.deepEqual(low, [], `every still at least ${kMinPsnr} dB`);
 });
 
+// Stills in frames of other shapes and with other seeds, each against the
+// capture with the same options: the 4:3 picture between black bars (left
+// and right in a wide frame, above and below in a tall one), the seed taken
+// whole however large. A seed above 2^53 is held to one the page would have
+// reached by rounding: the two must draw different stills.
+// The picture is 640 x 480 throughout: smaller ones leave the two
+// rasterisers' differences at edges and sparks a larger share (33 dB at
+// 240 x 180 where 640 x 480 gives 42).
+const kFramedStills = [
+  { what: 'a wide frame', at: 32000, size: '854x480', fixed: true, seed: '1' },
+  { what: 'a tall frame', at: 32000, size: '640x720', fixed: true, seed: '1' },
+  { what: 'a seed above 2^53', at: 60000, size: '640x480', fixed: false,
+    seed: '9007199254740993', rounded: '9007199254740992' },
+  { what: 'the largest seed', at: 60000, size: '640x480', fixed: false,
+    seed: '18446744073709551615' },
+];
+const kFramedFps = 10;
+
+async function captureStill(folder, row, seed, name) {
+  const file = path.join(folder, name);
+  await run(capture, [row.fixed ? '--fixed' : '--random', '--seed', seed, '--fps',
+                      String(kFramedFps), '--size', row.size, '--gl', kCaptureGl, '-q', '-y',
+                      '--at', String(row.at), '--png', file]);
+  return readPng(file);
+}
+
+for (const row of kFramedStills) {
+  test(`stills: ${row.what} (${row.size}, seed ${row.seed}) as the capture draws it`,
+       async ({ browser, server, folder }) => {
+         const query = `?at=${row.at}&size=${row.size}&fps=${kFramedFps}&seed=${row.seed}` +
+                       (row.fixed ? '&fixed' : '');
+         const page = await open(browser, server.url + query);
+         assert.equal(await waitForState(page, ['stills', 'error'], 300000), 'stills',
+                      await page.$eval('#message', (element) => element.textContent));
+         const [still] = await page.evaluate(() => Module.page.stills.map((taken) => ({
+           width: taken.width, height: taken.height,
+           rgba: btoa(Array.from(taken.rgba, (byte) => String.fromCharCode(byte)).join('')),
+         })));
+         await page.close();
+         const captured = await captureStill(folder, row, row.seed, `${row.what}.png`);
+         const db = psnr(stillToRgb(still), captured);
+         console.log(`  ${row.what}: ${db === Infinity ? 'identical' : db.toFixed(2) + ' dB'}`);
+         assert.ok(db >= kMinPsnr, `${db.toFixed(2)} dB against the capture`);
+         if (row.rounded) {
+           const other = await captureStill(folder, row, row.rounded, `${row.what} rounded.png`);
+           assert.ok(psnr(other, captured) < kMinPsnr, `seed ${row.rounded} draws another still`);
+         }
+       });
+}
+
 // [SECTION] main
 
 async function main() {
@@ -781,7 +881,8 @@ async function main() {
   const chosen = cases.filter((c) => c.name.includes(filter));
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'quillhaven-web-'));
   // The capture runs beside the browser's cases; only the stills wait for it.
-  const captured = chosen.some((c) => c.name.startsWith('stills')) ? captureStills(folder) : null;
+  const captured = chosen.some((c) => c.name.startsWith('stills of every scene'))
+    ? captureStills(folder) : null;
   if (captured) captured.catch(() => {});
   const server = await serve();
   const browser = await launch();
@@ -791,7 +892,7 @@ async function main() {
     for (const c of chosen) {
       const begun = Date.now();
       try {
-        await c.body({ browser, server, captured });
+        await c.body({ browser, server, captured, folder });
         console.log(`ok   ${c.name} (${((Date.now() - begun) / 1000).toFixed(1)} s)`);
       } catch (error) {
         failed += 1;

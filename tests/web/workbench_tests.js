@@ -4,12 +4,14 @@
 //
 // Cases: a shipped program's six layers and the layers after one line equal
 // texgen render's; a parameter edited through the page changes the preview,
-// out-of-range input is refused, undo restores; the saved program file
-// equals texgen compile of the saved text; the HWL export decodes with hwl
-// decode to the PSNR the page reported and equals hwl encode's file; faulty
-// files and links give their messages and load nothing; a link opens the
-// same program. Also prints the render time per edit of the example at
-// 256 x 256 (median of 20 edits; reported, not asserted).
+// out-of-range input is refused with the limits the module gives, undo
+// restores; the palette holds every operation under the module's groups;
+// the saved program file equals texgen compile of the saved text; the HWL
+// export decodes with hwl decode to the PSNR the page reported and equals
+// hwl encode's file; faulty files and links (hostile ones too) give their
+// messages and load nothing; a link opens the same program. Also prints the
+// render time per edit of the example at 256 x 256 (median of 20 edits;
+// reported, not asserted).
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -18,6 +20,7 @@ const fs = require('node:fs');
 const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
+const zlib = require('node:zlib');
 const puppeteer = require('puppeteer-core');
 const { nativeLayer, differingBytes, loadModule } = require('./workbench_exactness.js');
 
@@ -75,7 +78,7 @@ async function layers(page) {
 }
 
 const message = (page) => page.$eval('#message', (element) => element.textContent);
-const programText = (page) => page.evaluate(() => programText());
+const programText = (page) => page.evaluate(() => workbench.programText());
 
 async function clickLine(page, text) {
   const lines = await page.$$('#lines div');
@@ -170,8 +173,15 @@ test('a parameter edit changes the preview, bad input is refused, undo restores'
     assert.match(await programText(page), /scaleLayerRGB\(1,1,40,7,40\);/, `'${input}' changed the program`);
   }
   await clickLine(page, 'adjustLayerRGB(1,1,-250,-250,-250);');
-  await typeInto(page, 'input[data-argument="blueOffset"]', '3000000000');
-  assert.match(await faultOf(page, 'input[data-argument="blueOffset"]'), /outside the whole numbers a program holds/);
+  // The whole numbers a slot holds as an int32: up to the single below 2^31.
+  for (const input of ['3000000000', '2147483647', '-2147483649']) {
+    await typeInto(page, 'input[data-argument="blueOffset"]', input);
+    assert.match(await faultOf(page, 'input[data-argument="blueOffset"]'),
+                 /outside the whole numbers a program holds \(-2147483648 to 2147483520\)/, input);
+  }
+  await typeInto(page, 'input[data-argument="blueOffset"]', '9'.repeat(100000));
+  assert.ok((await faultOf(page, 'input[data-argument="blueOffset"]')).length < 200,
+            'a long value is named, not echoed whole');
 
   await page.keyboard.down('Control');
   await page.keyboard.press('z');
@@ -189,6 +199,17 @@ test('a parameter edit changes the preview, bad input is refused, undo restores'
   await settled(page);
   assert.match(await programText(page), /scaleLayerRGB\(1,1,40,7,40\);/, 'redo did not bring the edit back');
   assert.notDeepEqual((await layers(page))[4], before[4], 'the edit did not reach the output');
+  await page.close();
+});
+
+test('the palette shows every operation once, under the groups the module names', async ({ browser, url, calls }) => {
+  const page = await openWorkbench(browser, url);
+  const shown = await page.$$eval('#palette-list > *', (elements) => elements.map((element) =>
+    (element.tagName === 'H3' ? `# ${element.textContent}` : element.dataset.operation)));
+  const headings = shown.filter((item) => item.startsWith('# ')).map((item) => item.slice(2));
+  assert.deepEqual(headings, calls.limits.groups);
+  const operations = shown.filter((item) => !item.startsWith('# ')).sort();
+  assert.deepEqual(operations, calls.descriptors().map((d) => d.name).sort());
   await page.close();
 });
 
@@ -288,15 +309,28 @@ test('faulty program files give their messages and load nothing', async ({ brows
   await page.close();
 });
 
+// A link's data as the page packs it: raw deflate in base64url.
+const packed = (bytes) => '#p=' + zlib.deflateRawSync(bytes, { level: 9 }).toString('base64url');
+
 test('links: a broken one gives a message, a good one opens the same program', async ({ browser, url }) => {
+  const first = await openWorkbench(browser, url);
+  const example = await programText(first);
+  await first.close();
   const broken = [
     ['#p=@@@', 'it is not base64url'],
+    ['#p=A', 'it is cut short: its last character holds no whole byte'],
     ['#p=AAAA', 'its data does not decompress'],
     ['#q=AAAA', "it does not start with '#p='"],
+    [packed(Buffer.from([0x70, 0x72, 0xff, 0xfe, 0x0a])), 'its text is not UTF-8'],
+    // 64 MB of spaces in 64 KB of link: unpacked no further than the limit.
+    [packed(Buffer.alloc(64 << 20, 0x20)),
+     'its text is larger than 1 MB, more than the workbench takes from a link'],
+    [packed(Buffer.from('# nothing but a comment\n\n')), 'its text holds no operation'],
   ];
   for (const [fragment, reason] of broken) {
     const page = await openWorkbench(browser, url + fragment);
     assert.equal(await message(page), `This link does not hold a texture program: ${reason}`);
+    assert.equal(await programText(page), example, `${reason}: the example stays`);
     await page.close();
   }
   const page = await openWorkbench(browser, url);

@@ -6,8 +6,9 @@
 #include <sstream>
 #include <string_view>
 
+#include "runtime/frame_clock.h"
+#include "runtime/frame_layout.h"
 #include "runtime/frame_loop.h"
-#include "tools/capture/frame_layout.h"
 #include "tools/common/arguments.h"
 #include "tools/common/files.h"
 
@@ -16,17 +17,6 @@ namespace {
 using tools::OptionSpec;
 using tools::ParsedOption;
 using tools::UsageError;
-
-// Above this a frame is shorter than a millisecond and two frames would share
-// one timeline entry.
-constexpr int kMaxFps = 1000;
-
-// Frame sizes by name: the usual upload sizes.
-constexpr struct {
-  const char* name;
-  int width, height;
-} kSizeNames[] = {
-    {"720p", 1280, 720}, {"1080p", 1920, 1080}, {"1440p", 2560, 1440}, {"4k", 3840, 2160}};
 
 constexpr const char* kPresets[] = {"ultrafast", "superfast", "veryfast", "faster",  "fast",
                                     "medium",    "slow",      "slower",   "veryslow"};
@@ -46,15 +36,6 @@ std::string Listed(const Table& table, Name name, std::string_view last = " or "
   return text;
 }
 
-std::string SizeText(int width, int height) {
-  return std::to_string(width) + "x" + std::to_string(height);
-}
-
-std::string SizeNamesText() {
-  return Listed(
-      kSizeNames, [](const auto& size) { return size.name; }, ", ");
-}
-
 std::string QualityNamesText(std::string_view last) {
   return Listed(
       kQualities, [](const NamedQuality& quality) { return quality.name; }, last);
@@ -65,31 +46,8 @@ std::string PresetsText() {
 }
 
 void ParseFrameSize(const ParsedOption& option, CaptureOptions& options) {
-  const std::string& value = option.value;
-  for (const auto& size : kSizeNames) {
-    if (value == size.name) {
-      options.width = size.width;
-      options.height = size.height;
-      return;
-    }
-  }
-  const std::string prefix = "--size " + tools::Shown(value) + ": ";
-  const size_t x = value.find('x');
-  const auto whole = [](const std::string& digits) {
-    return !digits.empty() && digits.size() <= 5 &&
-           digits.find_first_not_of("0123456789") == std::string::npos;
-  };
-  if (x == std::string::npos || !whole(value.substr(0, x)) || !whole(value.substr(x + 1)))
-    throw UsageError(prefix + "expected WxH (as 1920x1080) or " + SizeNamesText());
-  const int width = std::stoi(value.substr(0, x));
-  const int height = std::stoi(value.substr(x + 1));
-  if (width % 2 || height % 2) throw UsageError(prefix + "width and height must be even");
-  if (width < kMinFrameWidth || height < kMinFrameHeight)
-    throw UsageError(prefix + "at least " + SizeText(kMinFrameWidth, kMinFrameHeight));
-  if (width > kMaxFrameWidth || height > kMaxFrameHeight)
-    throw UsageError(prefix + "at most " + SizeText(kMaxFrameWidth, kMaxFrameHeight));
-  options.width = width;
-  options.height = height;
+  const std::string fault = ReadFrameSize(option.value, options.width, options.height);
+  if (!fault.empty()) throw UsageError("--size " + tools::Shown(option.value) + ": " + fault);
 }
 
 void ParseQuality(const ParsedOption& option, CaptureOptions& options) {

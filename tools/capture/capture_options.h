@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/headless/headless_platform.h"
+#include "runtime/frame_size.h"
 #include "tools/capture/x264_quality.h"
 
 enum class CaptureOutput {
@@ -16,13 +17,10 @@ enum class CaptureOutput {
   Still,   // one PNG of one moment
 };
 
-// The largest frame and the largest surface the show is drawn on: each side
-// of the drawn picture (the frame's 4:3 part times --supersample) at most
-// kMaxDrawnSide, the largest the offscreen GL surface takes.
-inline constexpr int kMaxFrameWidth = 3840;
-inline constexpr int kMaxFrameHeight = 2160;
-inline constexpr int kMinFrameWidth = 64;
-inline constexpr int kMinFrameHeight = 48;
+// The largest surface the show is drawn on: each side of the drawn picture
+// (the frame's 4:3 part times --supersample) at most kMaxDrawnSide, the
+// largest the offscreen GL surface takes. The frame's own limits are
+// runtime/frame_size.h's.
 inline constexpr int kMaxSupersample = 4;
 inline constexpr int kMaxDrawnSide = 16384;
 

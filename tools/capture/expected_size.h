@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "tools/capture/frame_layout.h"
+#include "runtime/frame_layout.h"
 
 struct SizeRange {
   double least = 0;  // bytes, had every segment been its kind's cheapest

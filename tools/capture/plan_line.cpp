@@ -11,7 +11,7 @@
 #include "show/segments.h"
 #include "show/tracks.h"
 #include "tools/capture/expected_size.h"
-#include "tools/capture/frame_layout.h"
+#include "runtime/frame_layout.h"
 #include "tools/capture/pixels.h"
 #include "tools/capture/png_output.h"
 
@@ -76,10 +76,6 @@ std::string Destination(const CaptureOptions& options, const FramePlan& plan,
 
 }  // namespace
 
-int32_t DrawnFrameMs(const FramePlan& plan, int64_t frame) {
-  return frame >= plan.firstKept && plan.stillMs >= 0 ? plan.stillMs : FrameTimeMs(frame, plan.fps);
-}
-
 int32_t EndMs(const CaptureOptions& options) {
   return options.toMs < 0 ? kShowEndMs : options.toMs;
 }
@@ -106,7 +102,7 @@ std::vector<uint16_t> FrameKinds(const FramePlan& plan) {
   std::vector<uint16_t> kinds;
   kinds.reserve(static_cast<size_t>(plan.DrawnFrames()));
   for (int64_t frame = 0; frame < plan.DrawnFrames(); ++frame) {
-    const int32_t ms = DrawnFrameMs(plan, frame);
+    const int32_t ms = plan.FrameMs(frame);
     const std::pair key{BackgroundTrack.At(ms), RenderTrack.At(ms)};
     auto found = std::find(seen.begin(), seen.end(), key);
     if (found == seen.end()) found = seen.insert(seen.end(), key);

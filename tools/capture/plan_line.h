@@ -9,10 +9,6 @@
 #include "runtime/frame_clock.h"
 #include "tools/capture/capture_options.h"
 
-// The moment frame `frame` of the plan is drawn at: its frame time, and for
-// a still the still's moment.
-int32_t DrawnFrameMs(const FramePlan& plan, int64_t frame);
-
 // The last moment of the range: --to, or the show's end.
 int32_t EndMs(const CaptureOptions& options);
 

@@ -1,13 +1,14 @@
 // The workbench module's calls in JavaScript terms, shared by the page, its
-// worker and the Node scripts: strings in and out, the program as the 22020
-// bytes of a program file, layers as RGB byte arrays.
+// worker and the Node scripts: strings in and out, the program as the bytes
+// of a program file, layers as RGB byte arrays. The limits (limits.*) are
+// the module's own: the sizes of programs and files, the whole numbers a
+// program holds, HWL's levels and bits, the palette's groups.
 'use strict';
-
-const ProgramFileBytes = 22020;
 
 class WorkbenchCalls {
   constructor(module) {
     this.m = module;
+    this.limits = JSON.parse(this.text(this.m._wbLimits()));
   }
 
   text(pointer) {
@@ -35,49 +36,56 @@ class WorkbenchCalls {
 
   programFile() {
     const at = this.m._wbProgramBuffer();
-    return this.m.HEAPU8.slice(at, at + ProgramFileBytes);
+    return this.m.HEAPU8.slice(at, at + this.limits.programFileBytes);
   }
 
-  // The buffered programs as five lists of {opcode, slots}.
-  readPrograms() {
-    const opcodes = this.m._malloc(4 * 100);
-    const slots = this.m._malloc(4 * 1000);
+  // Room for one program's opcodes and slots in the module's memory, for
+  // call(opcodes, slots); freed after.
+  withProgramRoom(call) {
+    const { maxOperations, slotCount } = this.limits;
+    const opcodes = this.m._malloc(4 * maxOperations);
+    const slots = this.m._malloc(4 * slotCount * maxOperations);
     try {
-      return [0, 1, 2, 3, 4].map((p) => {
-        const count = this.m._wbReadProgram(p, opcodes, slots);
-        return Array.from({ length: count }, (_, n) => ({
-          opcode: this.m.HEAP32[(opcodes >> 2) + n],
-          slots: this.m.HEAPF32.slice((slots >> 2) + 10 * n, (slots >> 2) + 10 * n + 10),
-        }));
-      });
+      return call(opcodes, slots);
     } finally {
       this.m._free(opcodes);
       this.m._free(slots);
     }
+  }
+
+  // The buffered programs as lists of {opcode, slots}.
+  readPrograms() {
+    const { programCount, slotCount } = this.limits;
+    return this.withProgramRoom((opcodes, slots) =>
+      Array.from({ length: programCount }, (_, p) => {
+        const count = this.m._wbReadProgram(p, opcodes, slots);
+        return Array.from({ length: count }, (__, n) => ({
+          opcode: this.m.HEAP32[(opcodes >> 2) + n],
+          slots: this.m.HEAPF32.slice((slots >> 2) + slotCount * n,
+                                      (slots >> 2) + slotCount * (n + 1)),
+        }));
+      }));
   }
 
   writePrograms(programs) {
-    const opcodes = this.m._malloc(4 * 100);
-    const slots = this.m._malloc(4 * 1000);
-    try {
+    const { slotCount } = this.limits;
+    this.withProgramRoom((opcodes, slots) => {
       programs.forEach((entries, p) => {
         entries.forEach((entry, n) => {
           this.m.HEAP32[(opcodes >> 2) + n] = entry.opcode;
-          this.m.HEAPF32.set(entry.slots, (slots >> 2) + 10 * n);
+          this.m.HEAPF32.set(entry.slots, (slots >> 2) + slotCount * n);
         });
         this.m._wbWriteProgram(p, entries.length, opcodes, slots);
       });
-    } finally {
-      this.m._free(opcodes);
-      this.m._free(slots);
-    }
+    });
   }
 
   // An opened program file: the fault that keeps it out, or '' with the
   // buffer holding it.
   checkProgramFile(bytes) {
-    if (bytes.length !== ProgramFileBytes) {
-      return `a program file is ${ProgramFileBytes} bytes, this one is ${bytes.length}`;
+    const expected = this.limits.programFileBytes;
+    if (bytes.length !== expected) {
+      return `a program file is ${expected} bytes, this one is ${bytes.length}`;
     }
     const before = this.programFile();
     this.setProgramFile(bytes);
@@ -96,7 +104,7 @@ class WorkbenchCalls {
   }
 
   entryText(opcode, slots) {
-    const pointer = this.m._malloc(40);
+    const pointer = this.m._malloc(4 * this.limits.slotCount);
     try {
       this.m.HEAPF32.set(slots, pointer >> 2);
       return this.text(this.m._wbEntryText(opcode, pointer));
@@ -107,14 +115,15 @@ class WorkbenchCalls {
 
   // {opcode, slots} from one operation line, or {error}.
   entryFromText(line) {
-    const pointer = this.m._malloc(44);
+    const { slotCount } = this.limits;
+    const pointer = this.m._malloc(4 + 4 * slotCount);
     try {
       const error = this.withString(line, (text) =>
         this.text(this.m._wbEntryFromText(text, pointer, pointer + 4)));
       if (error) return { error };
       return {
         opcode: this.m.HEAP32[pointer >> 2],
-        slots: this.m.HEAPF32.slice((pointer + 4) >> 2, (pointer + 44) >> 2),
+        slots: this.m.HEAPF32.slice((pointer + 4) >> 2, (pointer >> 2) + 1 + slotCount),
       };
     } finally {
       this.m._free(pointer);
@@ -157,4 +166,4 @@ class WorkbenchCalls {
   }
 }
 
-if (typeof module !== 'undefined') module.exports = { WorkbenchCalls, ProgramFileBytes };
+if (typeof module !== 'undefined') module.exports = { WorkbenchCalls };

@@ -14,13 +14,14 @@ const jobs = {
     const start = performance.now();
     if (!calls.render(width, height, stop)) return { error: `${width}x${height} is not a layer size` };
     const ms = performance.now() - start;
-    const layers = [0, 1, 2, 3, 4, 5].map((n) => calls.layer(n, width, height));
+    const layers = Array.from({ length: calls.limits.layerCount },
+                              (_, n) => calls.layer(n, width, height));
     return { ms, layers, transfer: layers.map((layer) => layer.buffer) };
   },
   hwl(calls, { file, width, height, levels, bits }) {
     calls.setProgramFile(file);
     calls.render(width, height);
-    const encoded = calls.encodeHwl(4, levels, bits);
+    const encoded = calls.encodeHwl(calls.limits.outputLayer, levels, bits);
     return encoded.error ? encoded : { ...encoded, transfer: [encoded.bytes.buffer] };
   },
 };

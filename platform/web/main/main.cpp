@@ -1,10 +1,9 @@
 // The show as a web page. A page has no modal dialog and no loop of its own:
 // the browser calls in when something has happened. So the startup sequence
 // of RunProduction runs here as steps, each called by the page's script
-// (page/page.js) once what it needs has arrived:
+// (page/*.js) once what it needs has arrived:
 //
-//   QuillhavenShowLengthMs   at any time: for the page's first screen and its
-//                            check of the soundtrack's length
+//   QuillhavenShowLengthMs   at any time: for the page's first screen
 //   QuillhavenDialogShow     the startup dialog as a form; "Go!" asks the page
 //                            for full screen and sound and starts the download
 //   QuillhavenOpenWindow     when data/loading.hwl is in: the canvas, its
@@ -14,8 +13,9 @@
 //   QuillhavenFrame          one frame per animation frame, to the end
 //
 // A request for stills (?at=MS...) replaces the dialog and the music: the
-// capture's frame clock draws the show up to each moment and the page keeps
-// the pixels (QuillhavenStillsBegin / QuillhavenStartStills /
+// capture's frame clock draws the show up to each moment, the picture is
+// placed in its frame as the capture places it, and the page keeps the
+// frames (QuillhavenStillsBegin / QuillhavenStartStills /
 // QuillhavenStillsAdvance).
 //
 // Every end goes through exit(): the status reaches the page, which shows
@@ -26,13 +26,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/mp3_decode.h"
 #include "engine/music.h"
 #include "platform/web/web_dialog.h"
 #include "platform/web/web_platform.h"
+#include "platform/web/web_stills.h"
 #include "runtime/frame_clock.h"
+#include "runtime/frame_layout.h"
 #include "runtime/frame_loop.h"
 #include "runtime/loading_screen.h"
 #include "runtime/production.h"
@@ -65,15 +68,18 @@ WebPlatform platform;
 WebDialog dialog;
 MusicClock musicClock;
 
-// The stills: the moments still to draw (ascending), the next frame of the
-// frame clock and the clock with its soundtrack.
+// The stills: what the address asks, the next moment to draw, the next
+// frame of the frame clock and the clock with its soundtrack. The show draws
+// the 4:3 picture of the frame's layout; each still is that picture placed
+// between the frame's bars, as the capture composes its frames.
 struct Stills {
-  int fps = 0;
-  std::vector<int32_t> moments;
+  StillRequest request;
+  FrameLayout layout;
   size_t next = 0;
   int64_t frame = 0;
   DecodedAudio soundtrack;
   std::unique_ptr<FrameClock> clock;
+  std::vector<uint8_t> still;  // the frame, RGBA, bottom row first
 };
 Stills stills;
 
@@ -93,6 +99,11 @@ extern "C" {
 
 EMSCRIPTEN_KEEPALIVE int QuillhavenShowLengthMs() {
   return kShowEndMs;
+}
+
+// The rate the page decodes the soundtrack at for the stills.
+EMSCRIPTEN_KEEPALIVE int QuillhavenMixRate() {
+  return kMusicMixRate;
 }
 
 EMSCRIPTEN_KEEPALIVE void QuillhavenDialogShow() {
@@ -132,17 +143,26 @@ EMSCRIPTEN_KEEPALIVE int QuillhavenFrame() {
   std::exit(0);
 }
 
-// The settings of a still, as the capture takes them from its options.
-// Returns the rate the page is to decode the soundtrack at.
-EMSCRIPTEN_KEEPALIVE int QuillhavenStillsBegin(int width, int height, double seed, int fixed,
-                                               int fps) {
-  UseOfflineSettings(width, height, fixed == 0, static_cast<uint64_t>(seed));
-  stills.fps = fps;
-  return kMusicMixRate;
-}
-
-EMSCRIPTEN_KEEPALIVE void QuillhavenStillsAdd(int ms) {
-  stills.moments.insert(std::upper_bound(stills.moments.begin(), stills.moments.end(), ms), ms);
+// The query's values, each read as the capture reads its option; a null
+// text is a value the address leaves out (the capture's default then), and
+// fixed 0 the shuffled schedule. Returns "" or the first refusal, which ends
+// the stills before anything loads. On "" the show is set up for the
+// stills; the soundtrack is to be decoded at QuillhavenMixRate.
+EMSCRIPTEN_KEEPALIVE const char* QuillhavenStillsBegin(const char* at, const char* size,
+                                                       const char* seed, int fixed,
+                                                       const char* fps) {
+  static std::string fault;
+  StillRequest& request = stills.request;
+  request.playRandom = fixed == 0;
+  fault = size ? ReadStillSize(size, request) : "";
+  if (fault.empty() && seed) fault = ReadStillSeed(seed, request);
+  if (fault.empty() && fps) fault = ReadStillFps(fps, request);
+  if (fault.empty()) fault = ReadStillMoments(at, request);
+  if (!fault.empty()) return fault.c_str();
+  stills.layout = LayOutFrame(request.width, request.height, 1);
+  UseOfflineSettings(stills.layout.pictureWidth, stills.layout.pictureHeight, request.playRandom,
+                     request.seed);
+  return fault.c_str();
 }
 
 EMSCRIPTEN_KEEPALIVE void QuillhavenStartStills() {
@@ -163,21 +183,24 @@ EMSCRIPTEN_KEEPALIVE void QuillhavenStartStills() {
 // before it lie on the grid.
 EMSCRIPTEN_KEEPALIVE int QuillhavenStillsAdvance(double budgetMs) {
   const double until = emscripten_get_now() + budgetMs;
-  while (stills.next < stills.moments.size() && emscripten_get_now() < until) {
-    const int32_t moment = stills.moments[stills.next];
-    const FramePlan plan = PlanStill(stills.fps, moment);
+  const std::vector<int32_t>& moments = stills.request.moments;
+  while (stills.next < moments.size() && emscripten_get_now() < until) {
+    const int32_t moment = moments[stills.next];
+    const FramePlan plan = PlanStill(stills.request.fps, moment);
     const bool still = stills.frame >= plan.firstKept;
-    const int32_t frameMs = FrameTimeMs(stills.frame, stills.fps);
-    stills.clock->SetTimeMs(still ? moment : frameMs);
+    stills.clock->SetTimeMs(plan.FrameMs(stills.frame));
     if (still) platform.ReadNextFrame();
     RunFrame(*stills.clock);
     PageFrameDrawn(CurrentMs);
-    if (!still || frameMs == moment) ++stills.frame;
+    if (!still || FrameTimeMs(stills.frame, plan.fps) == moment) ++stills.frame;
     if (!still) continue;
-    PageTakeStill(moment, platform.Pixels().data(), platform.Width(), platform.Height());
+    const FrameLayout& layout = stills.layout;
+    stills.still.resize(static_cast<size_t>(layout.frameWidth) * layout.frameHeight * 4);
+    ComposeFrame(layout, platform.Pixels().data(), stills.still.data());
+    PageTakeStill(moment, stills.still.data(), layout.frameWidth, layout.frameHeight);
     ++stills.next;
   }
-  const int left = static_cast<int>(stills.moments.size() - stills.next);
+  const int left = static_cast<int>(moments.size() - stills.next);
   if (left == 0) UnloadShow();
   return left;
 }

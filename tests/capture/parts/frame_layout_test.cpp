@@ -1,6 +1,6 @@
 // The 4:3 picture in a frame of any size: exactly 4:3, exactly centred, bars
 // exactly black, and the supersampled picture averaged block by block.
-#include "tools/capture/frame_layout.h"
+#include "runtime/frame_layout.h"
 
 #include <gtest/gtest.h>
 

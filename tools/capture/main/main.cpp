@@ -20,7 +20,7 @@
 #include "runtime/show_facts.h"
 #include "tools/capture/capture_options.h"
 #include "tools/capture/capture_output.h"
-#include "tools/capture/frame_layout.h"
+#include "runtime/frame_layout.h"
 #include "tools/capture/offscreen_show.h"
 #include "tools/capture/output_receiver.h"
 #include "tools/capture/plan_line.h"
@@ -91,7 +91,7 @@ bool DrawFrames(HeadlessPlatform& platform, OffscreenShow& show, const FramePlan
   for (int64_t frame = 0; frame < plan.DrawnFrames(); ++frame) {
     const bool kept = frame >= plan.firstKept;
     platform.SetFrameReceiver(kept ? &receiver : nullptr);
-    show.DrawFrame(DrawnFrameMs(plan, frame));
+    show.DrawFrame(plan.FrameMs(frame));
     progress.Update(++drawn, !kept);
     if (receiver.Failed()) break;
   }

@@ -34,7 +34,8 @@ FrameLayout LayOutFrame(int width, int height, int supersample);
 
 // Fills frame (frameWidth x frameHeight) from drawn (DrawnWidth x
 // DrawnHeight): the picture filtered down into its place, the bars black.
-// Both four bytes a pixel, rows bottom to top as GL reads them.
+// Both four bytes a pixel (BGRX or RGBA alike: the bars are four zeros),
+// rows bottom to top as GL reads them.
 void ComposeFrame(const FrameLayout& layout, const uint8_t* drawn, uint8_t* frame);
 
 // Turns each drawn picture into a frame of the layout in a buffer of its own,

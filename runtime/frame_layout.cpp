@@ -1,14 +1,15 @@
-#include "tools/capture/frame_layout.h"
+#include "runtime/frame_layout.h"
 
 #include <algorithm>
 #include <cstring>
-
-#include "tools/capture/pixels.h"
 
 namespace {
 
 // The picture's width steps: 4:3 with an even height and even bars.
 constexpr int kWidthStep = 8;
+
+// Four bytes a pixel in any order: each byte is filtered on its own.
+constexpr int kPixelBytes = 4;
 
 // One row of the frame's picture: each pixel the rounded mean of the N x N
 // drawn pixels over it. N fixed at compile time lets the divisions by N * N
@@ -17,15 +18,15 @@ template <int N>
 void FilterRow(const uint8_t* drawn, size_t drawnStride, int width, uint8_t* out) {
   constexpr uint32_t kCount = N * N;
   for (int x = 0; x < width; ++x) {
-    uint32_t sums[kBgrxBytes] = {};
+    uint32_t sums[kPixelBytes] = {};
     for (int row = 0; row < N; ++row) {
-      const uint8_t* pixel = drawn + row * drawnStride + static_cast<size_t>(x) * N * kBgrxBytes;
-      for (int column = 0; column < N; ++column, pixel += kBgrxBytes) {
-        for (int channel = 0; channel < kBgrxBytes; ++channel) sums[channel] += pixel[channel];
+      const uint8_t* pixel = drawn + row * drawnStride + static_cast<size_t>(x) * N * kPixelBytes;
+      for (int column = 0; column < N; ++column, pixel += kPixelBytes) {
+        for (int channel = 0; channel < kPixelBytes; ++channel) sums[channel] += pixel[channel];
       }
     }
-    for (int channel = 0; channel < kBgrxBytes; ++channel) {
-      out[x * kBgrxBytes + channel] = static_cast<uint8_t>((sums[channel] + kCount / 2) / kCount);
+    for (int channel = 0; channel < kPixelBytes; ++channel) {
+      out[x * kPixelBytes + channel] = static_cast<uint8_t>((sums[channel] + kCount / 2) / kCount);
     }
   }
 }
@@ -60,10 +61,10 @@ FrameLayout LayOutFrame(int width, int height, int supersample) {
 }
 
 void ComposeFrame(const FrameLayout& layout, const uint8_t* drawn, uint8_t* frame) {
-  const size_t frameStride = static_cast<size_t>(layout.frameWidth) * kBgrxBytes;
-  const size_t drawnStride = static_cast<size_t>(layout.DrawnWidth()) * kBgrxBytes;
-  const size_t pictureBytes = static_cast<size_t>(layout.pictureWidth) * kBgrxBytes;
-  const size_t leftBytes = static_cast<size_t>(layout.left) * kBgrxBytes;
+  const size_t frameStride = static_cast<size_t>(layout.frameWidth) * kPixelBytes;
+  const size_t drawnStride = static_cast<size_t>(layout.DrawnWidth()) * kPixelBytes;
+  const size_t pictureBytes = static_cast<size_t>(layout.pictureWidth) * kPixelBytes;
+  const size_t leftBytes = static_cast<size_t>(layout.left) * kPixelBytes;
   const RowFilter filter = FilterFor(layout.supersample);
   // Rows bottom to top: the bar below the picture has the same height as
   // the one above it.
@@ -86,7 +87,7 @@ FrameComposer::FrameComposer(const FrameLayout& layout)
     : layout_(layout),
       frame_(layout.Direct()
                  ? 0
-                 : static_cast<size_t>(layout.frameWidth) * layout.frameHeight * kBgrxBytes) {}
+                 : static_cast<size_t>(layout.frameWidth) * layout.frameHeight * kPixelBytes) {}
 
 const uint8_t* FrameComposer::Compose(const uint8_t* drawn) {
   if (layout_.Direct()) return drawn;

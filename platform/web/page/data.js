@@ -1,0 +1,104 @@
+// The download of data/ into the show's file system. data/manifest.txt,
+// written by the packaging, names every file with its size ("SIZE NAME" a
+// line), for the loading screen's bar and to tell a damaged file.
+import { call, explainExit, page, setState } from './page_state.js';
+import { decodeMp3 } from './mp3_decoding.js';
+
+const kManifest = 'data/manifest.txt';
+let listed = [];  // the manifest's names, once read
+
+async function readManifest() {
+  const response = await fetch(kManifest);
+  if (!response.ok) throw new Error(kManifest + ' could not be loaded: HTTP ' + response.status);
+  const files = [];
+  (await response.text()).split('\n').forEach((line, n) => {
+    if (line.trim() === '') return;
+    const fields = /^\s*([0-9]+)\s+(\S+)\s*$/.exec(line);
+    if (!fields || fields[2].includes('/')) {
+      throw new Error(kManifest + ', line ' + (n + 1) + ': expected the size of a file and ' +
+                      'its name (SIZE NAME), as the packaging writes them');
+    }
+    files.push({ name: fields[2], size: Number(fields[1]) });
+  });
+  listed = files.map((file) => 'data/' + file.name);
+  return files;
+}
+
+// A data file the show found missing (file_error.h: status 2, its report
+// "<file>: <reason>") that the manifest does not name was never downloaded:
+// the manifest lacks it, whatever the server holds.
+const kMissingFileStatus = 2;
+explainExit((status, said) => {
+  if (status !== kMissingFileStatus) return said;
+  const reported = said.split('\n').map((line) => /^(data\/[^:]+): /.exec(line)).find(Boolean);
+  const file = reported && reported[1];
+  if (!file || listed.includes(file)) return said;
+  return said + '\n' + kManifest + ' does not name ' + file + ', so the page did not ' +
+         'download it: the site is incomplete (scripts/package-web writes the manifest).';
+});
+
+async function fetchFile(file, onBytes) {
+  const path = 'data/' + file.name;
+  let response;
+  try {
+    response = await fetch(path);
+  } catch (error) {
+    throw new Error(path + ' could not be loaded: ' + error.message);
+  }
+  if (!response.ok) {
+    throw new Error(path + ' could not be loaded: HTTP ' + response.status + ' ' +
+                    response.statusText);
+  }
+  const reader = response.body.getReader();
+  const parts = [];
+  let length = 0;
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) break;
+    parts.push(value);
+    length += value.length;
+    onBytes(value.length);
+  }
+  if (length !== file.size) {
+    throw new Error(path + ' is damaged: ' + length + ' bytes arrived, ' + kManifest + ' says ' +
+                    file.size + '.');
+  }
+  const bytes = new Uint8Array(length);
+  let at = 0;
+  for (const part of parts) {
+    bytes.set(part, at);
+    at += part.length;
+  }
+  Module.FS.writeFile(path, bytes);
+  return bytes;
+}
+
+// Fetches data/ into the show's file system: the loading picture first, then
+// the rest while the loading screen's bar shows the bytes in. Every MP3 is
+// decoded at rate.
+export async function loadData(rate) {
+  setState('loading', 'Loading\u2026');
+  const files = await readManifest();
+  Module.FS.mkdirTree('data');
+  const total = files.reduce((sum, file) => sum + file.size, 0) || 1;
+  let received = 0;
+  const count = (n) => { received += n; };
+  const first = files.find((file) => file.name === 'loading.hwl');
+  if (first) await fetchFile(first, count);
+  call('QuillhavenOpenWindow');
+  let drawing = true;
+  const drawProgress = () => {
+    if (!drawing || page.over) return;
+    call('QuillhavenShowDownload', received / total);
+    requestAnimationFrame(drawProgress);
+  };
+  requestAnimationFrame(drawProgress);
+  try {
+    await Promise.all(files.filter((file) => file !== first).map(async (file) => {
+      const bytes = await fetchFile(file, count);
+      if (file.name.endsWith('.mp3')) await decodeMp3(bytes, rate);
+    }));
+  } finally {
+    drawing = false;
+  }
+}

@@ -1,0 +1,34 @@
+// The show after "Go!": what needs the click first (full screen, the
+// AudioContext), the download, then one frame per animation frame to the end.
+import { byId, call, fail, page, setState } from './page_state.js';
+import { loadData } from './data.js';
+import { openAudio } from './sound_out.js';
+import { toggleFullscreen, wakeBar } from './stage.js';
+
+page.frames = 0;   // frames drawn
+page.lastMs = -1;  // the last frame's CurrentMs
+
+function frameDrawn(ms) {
+  page.frames += 1;
+  page.lastMs = ms;
+}
+
+function beginShow(fullscreen, musicOn, rate) {
+  byId('intro').hidden = true;
+  byId('stage').hidden = false;
+  if (fullscreen) toggleFullscreen();
+  byId('mute').disabled = !(musicOn && openAudio(rate));
+  loadData(rate).then(() => {
+    if (page.over) return;
+    call('QuillhavenStartShow');
+    if (page.over) return;
+    setState('playing', 'Playing. Escape stops, F is full screen, M mutes.');
+    wakeBar();
+    const frame = () => {
+      if (call('QuillhavenFrame') === 1) requestAnimationFrame(frame);
+    };
+    requestAnimationFrame(frame);
+  }, (error) => fail(error.message));
+}
+
+Object.assign(page, { frameDrawn, beginShow });
