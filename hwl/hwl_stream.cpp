@@ -27,6 +27,14 @@ size_t HwlMemoryStream::ReadSome(void* destination, size_t count) {
   return moved;
 }
 
+size_t HwlByteView::ReadSome(void* destination, size_t count) {
+  if (position_ >= bytes_.size()) return 0;
+  const size_t moved = static_cast<size_t>(std::min<uint64_t>(count, bytes_.size() - position_));
+  std::memcpy(destination, bytes_.data() + position_, moved);
+  position_ += moved;
+  return moved;
+}
+
 size_t HwlMemoryStream::WriteSome(const void* source, size_t count) {
   const uint64_t end = position_ + count;
   if (end > bytes_.size()) bytes_.resize(static_cast<size_t>(end));

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -48,6 +49,13 @@ class HwlMemoryStream : public HwlStream {
   explicit HwlMemoryStream(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
 
   const std::vector<uint8_t>& Bytes() const { return bytes_; }
+  // Hands the bytes over, leaving the stream empty at position 0.
+  std::vector<uint8_t> TakeBytes() {
+    std::vector<uint8_t> bytes;
+    bytes.swap(bytes_);
+    position_ = 0;
+    return bytes;
+  }
   uint64_t Position() const override { return position_; }
   void SetPosition(uint64_t position) override { position_ = position; }
   uint64_t Size() const override { return bytes_.size(); }
@@ -58,6 +66,25 @@ class HwlMemoryStream : public HwlStream {
 
  private:
   std::vector<uint8_t> bytes_;
+  uint64_t position_ = 0;
+};
+
+// A read-only stream over bytes that another owns and keeps alive and
+// unchanged while it is read; writing is a write error.
+class HwlByteView : public HwlStream {
+ public:
+  explicit HwlByteView(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+
+  uint64_t Position() const override { return position_; }
+  void SetPosition(uint64_t position) override { position_ = position; }
+  uint64_t Size() const override { return bytes_.size(); }
+
+ protected:
+  size_t ReadSome(void* destination, size_t count) override;
+  size_t WriteSome(const void*, size_t) override { return 0; }
+
+ private:
+  std::span<const uint8_t> bytes_;
   uint64_t position_ = 0;
 };
 
