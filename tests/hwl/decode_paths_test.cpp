@@ -39,6 +39,14 @@ std::vector<int32_t> SparseIntegers(int count, uint32_t seed) {
   return ints;
 }
 
+// Zeros and two small values: equal neighbours are common, so the
+// smoothing's tests of lo(j - 2) and lo(j + 2) decide often.
+std::vector<int32_t> FewValues(int count, uint32_t seed) {
+  std::vector<int32_t> ints = Integers(count, seed);
+  for (int32_t& q : ints) q = q <= 0 ? 0 : q % 2 + 1;
+  return ints;
+}
+
 std::vector<uint8_t> Stepwise(const std::vector<uint8_t>& file, int width, int height, int levels) {
   const size_t count = size_t(width) * height;
   std::vector<int32_t> ints(count);
@@ -82,16 +90,17 @@ TEST(DecodePaths, LoaderMatchesTheStepsForEveryShape) {
     int width, height, levels, depth;
     uint32_t codesCut;  // codes taken off plane 0's count: the stream ends early
   } cases[] = {
-      {2, 2, 0, 8, 0},    {4, 2, 0, 24, 0},   {8, 4, 1, 8, 0},    {64, 8, 2, 24, 0},
-      {16, 64, 3, 24, 0}, {96, 32, 4, 8, 0},  {32, 32, 0, 24, 0}, {128, 64, 5, 24, 0},
-      {64, 64, 2, 8, 60}, {64, 32, 3, 24, 7}, {32, 96, 4, 24, 1}, {48, 224, 4, 8, 0},
+      {2, 2, 0, 8, 0},     {4, 2, 0, 24, 0},    {8, 4, 1, 8, 0},    {64, 8, 2, 24, 0},
+      {16, 64, 3, 24, 0},  {96, 32, 4, 8, 0},   {32, 32, 0, 24, 0}, {128, 64, 5, 24, 0},
+      {64, 64, 2, 8, 60},  {64, 32, 3, 24, 7},  {32, 96, 4, 24, 1}, {64, 224, 4, 8, 0},
+      {32, 224, 4, 24, 0}, {64, 480, 3, 24, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " L" << c.levels << " depth "
                                     << c.depth << " cut " << c.codesCut);
     const int count = c.width * c.height;
     const std::vector<int32_t> ints[3] = {SparseIntegers(count, 1), Integers(count, 2),
-                                          SparseIntegers(count, 3)};
+                                          FewValues(count, 3)};
     const double table[] = {2.5, 0.75, 0.3, 0.11, 1.5, 0.05, 0.2};
     HwlMemoryStream out;
     WriteHwlStream(out, ints[0].data(), ints[1].data(), ints[2].data(), c.width, c.height, c.depth,
