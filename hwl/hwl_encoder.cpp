@@ -102,9 +102,12 @@ void CodeSymbols(At at, size_t total, int valueBits, Codes& codes, Values& value
 
 // [SECTION] Packing
 
-// Codes, four to a byte, the first in the lowest bits.
+// Codes, four to a byte, the first in the lowest bits. Room for most codes
+// is set aside first (a code per coefficient): pages are taken from the
+// system only as they are written, and the bytes are never moved to grow.
 class CodePacker {
  public:
+  explicit CodePacker(size_t most) { bytes_.reserve((most + 3) / 4); }
   void Put(uint8_t code) {
     if (count_ % 4 == 0) bytes_.push_back(0);
     bytes_.back() |= static_cast<uint8_t>((code & 3) << (2 * (count_ % 4)));
@@ -118,10 +121,13 @@ class CodePacker {
   std::vector<uint8_t> bytes_;
 };
 
-// Values of bits bits each, least significant bit first.
+// Values of bits bits each, least significant bit first, with room for
+// most values set aside as for the codes.
 class ValuePacker {
  public:
-  explicit ValuePacker(int bits) : bits_(bits), mask_((1u << bits) - 1) {}
+  ValuePacker(int bits, size_t most) : bits_(bits), mask_((1u << bits) - 1) {
+    bytes_.reserve((most * bits + 7) / 8);
+  }
   void Put(uint8_t value) {
     accumulator_ |= (value & mask_) << held_;
     held_ += bits_;
@@ -150,9 +156,10 @@ class ValuePacker {
   std::vector<uint8_t> bytes_;
 };
 
-// One plane's code and value streams, packed as they are coded.
+// One plane's code and value streams, packed as they are coded; a plane of
+// count coefficients never needs more codes or values than that.
 struct PackedPlane {
-  explicit PackedPlane(int bits) : values(bits) {}
+  PackedPlane(int bits, size_t count) : codes(count), values(bits, count) {}
   CodePacker codes;
   ValuePacker values;
 
@@ -395,7 +402,7 @@ void WriteHwlStream(HwlStream& stream, const int32_t* intsY, const int32_t* ints
   const double* tables[3] = {tableY, tableU, tableV};
   const size_t count = size_t(width) * height;
   for (int c = 0; c < planeCount; ++c) {
-    PackedPlane packed(bits[c]);
+    PackedPlane packed(bits[c], count);
     const int32_t* ints = planes[c];
     CodeSymbols([&](size_t n) { return ints[n]; }, count, bits[c], packed.codes, packed.values);
     if (c == 0) {
@@ -446,7 +453,7 @@ void HwlPlaneWriter::AddPlane(const double* coefficients) {
     scales[p] = BandScale(smallest[p], largest[p], bits);
     tables_[c][p] = static_cast<double>(scales[p]);
   }
-  PackedPlane packed(bits);
+  PackedPlane packed(bits, size_t(width_) * height_);
   CodeSymbols(QuantisedWindow(coefficients, bands, scales, width_), size_t(width_) * height_, bits,
               packed.codes, packed.values);
   packed.Write(stream_, header_, c);
