@@ -113,9 +113,9 @@ void ReadTable(HwlStream& stream, int levels, HwlTable& table) {
 }
 
 // One channel block as the stream holds it: packed codes, then packed
-// values with one zero byte behind them, so that every value is read
-// through a two-byte window. Read in the stream's order; read from by any
-// thread afterwards.
+// values. A stream that keeps its bytes in memory lends them for as long as
+// it lives; from any other they are copied. Read in the stream's order; read
+// from by any thread afterwards.
 class ChannelBlock {
  public:
   ChannelBlock(const HwlHeader& header, int c)
@@ -124,14 +124,11 @@ class ChannelBlock {
         bits_(header.ValueBits[c]),
         mask_((1u << bits_) - 1),
         codeBytes_(CodeBytes(header, c)),
-        valueBytes_(ValueBytes(header, c)),
-        codes_(std::make_unique_for_overwrite<uint8_t[]>(codeBytes_)),
-        values_(std::make_unique_for_overwrite<uint8_t[]>(valueBytes_ + 1)) {}
+        valueBytes_(ValueBytes(header, c)) {}
 
   void Read(HwlStream& stream) {
-    stream.ReadExactly(codes_.get(), codeBytes_);
-    stream.ReadExactly(values_.get(), valueBytes_);
-    values_[valueBytes_] = 0;
+    codes_ = Take(stream, codeBytes_, ownCodes_);
+    values_ = Take(stream, valueBytes_, ownValues_);
   }
 
   uint32_t CodeCount() const { return codeCount_; }
@@ -141,16 +138,29 @@ class ChannelBlock {
   uint8_t Value(uint32_t i) const {
     if (bits_ == 8) return values_[i];
     const uint64_t p = uint64_t{i} * bits_;
-    const unsigned window = values_[p / 8] | unsigned{values_[p / 8 + 1]} << 8;
-    return static_cast<uint8_t>((window >> (p % 8)) & mask_);
+    const unsigned shift = p % 8;
+    unsigned window = values_[p / 8];
+    // The next byte only when the value reaches into it: the stream's last
+    // byte has none behind it.
+    if (shift + bits_ > 8) window |= unsigned{values_[p / 8 + 1]} << 8;
+    return static_cast<uint8_t>((window >> shift) & mask_);
   }
 
  private:
+  static const uint8_t* Take(HwlStream& stream, uint64_t count, std::unique_ptr<uint8_t[]>& own) {
+    if (const uint8_t* lent = stream.Lend(count)) return lent;
+    own = std::make_unique_for_overwrite<uint8_t[]>(count);
+    stream.ReadExactly(own.get(), count);
+    return own.get();
+  }
+
   uint32_t codeCount_, valueCount_;
   int bits_;
   unsigned mask_;
   uint64_t codeBytes_, valueBytes_;
-  std::unique_ptr<uint8_t[]> codes_, values_;
+  const uint8_t* codes_ = nullptr;
+  const uint8_t* values_ = nullptr;
+  std::unique_ptr<uint8_t[]> ownCodes_, ownValues_;
 };
 
 // Codes and values one per byte, as DecodeSymbols takes them.

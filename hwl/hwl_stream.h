@@ -34,6 +34,10 @@ class HwlStream {
   virtual uint64_t Size() const = 0;
   // Bytes between the position and the end; 0 when the position is past it.
   uint64_t Remaining() const;
+  // The next count bytes where the stream keeps them, valid while it lives
+  // unchanged, and the position moved past them; null, the position kept,
+  // from a stream that does not keep its bytes in memory or has fewer left.
+  virtual const uint8_t* Lend(size_t) { return nullptr; }
 
  protected:
   // Move up to count bytes; return how many moved.
@@ -59,6 +63,7 @@ class HwlMemoryStream : public HwlStream {
   uint64_t Position() const override { return position_; }
   void SetPosition(uint64_t position) override { position_ = position; }
   uint64_t Size() const override { return bytes_.size(); }
+  const uint8_t* Lend(size_t count) override;
 
  protected:
   size_t ReadSome(void* destination, size_t count) override;
@@ -78,6 +83,7 @@ class HwlByteView : public HwlStream {
   uint64_t Position() const override { return position_; }
   void SetPosition(uint64_t position) override { position_ = position; }
   uint64_t Size() const override { return bytes_.size(); }
+  const uint8_t* Lend(size_t count) override;
 
  protected:
   size_t ReadSome(void* destination, size_t count) override;
