@@ -121,13 +121,12 @@ class CodePacker {
   std::vector<uint8_t> bytes_;
 };
 
-// Values of bits bits each, least significant bit first, with room for
-// most values set aside as for the codes.
+// Values of bits bits each, least significant bit first, appended to a
+// byte array that has room set aside for them.
 class ValuePacker {
  public:
-  ValuePacker(int bits, size_t most) : bits_(bits), mask_((1u << bits) - 1) {
-    bytes_.reserve((most * bits + 7) / 8);
-  }
+  ValuePacker(int bits, std::vector<uint8_t>& out)
+      : bits_(bits), mask_((1u << bits) - 1), bytes_(out) {}
   void Put(uint8_t value) {
     accumulator_ |= (value & mask_) << held_;
     held_ += bits_;
@@ -139,12 +138,11 @@ class ValuePacker {
     }
   }
   uint32_t Count() const { return count_; }
-  // The bytes, the last one's unused high bits 0.
-  const std::vector<uint8_t>& Bytes() {
+  // Appends the last, partial byte, its unused high bits 0.
+  void Flush() {
     if (held_ > 0) bytes_.push_back(static_cast<uint8_t>(accumulator_));
     accumulator_ = 0;
     held_ = 0;
-    return bytes_;
   }
 
  private:
@@ -153,36 +151,49 @@ class ValuePacker {
   unsigned accumulator_ = 0;
   int held_ = 0;
   uint32_t count_ = 0;
-  std::vector<uint8_t> bytes_;
+  std::vector<uint8_t>& bytes_;
 };
+
+// Room for the values of count coefficients of bits bits.
+size_t MostValueBytes(size_t count, int bits) {
+  return (count * bits + 7) / 8;
+}
 
 // One plane's code and value streams, packed as they are coded; a plane of
 // count coefficients never needs more codes or values than that.
 struct PackedPlane {
-  PackedPlane(int bits, size_t count) : codes(count), values(bits, count) {}
+  PackedPlane(int bits, size_t count) : codes(count), values(bits, valueBytes) {
+    valueBytes.reserve(MostValueBytes(count, bits));
+  }
   CodePacker codes;
+  std::vector<uint8_t> valueBytes;
   ValuePacker values;
 
   // Records the counts in header's fields for plane c and writes the code
   // bytes, then the value bytes.
   void Write(HwlStream& stream, HwlHeader& header, int c) {
+    values.Flush();
     header.CodeCount[c] = codes.Count();
     header.ValueCount[c] = values.Count();
     stream.WriteExactly(codes.Bytes().data(), codes.Bytes().size());
-    const std::vector<uint8_t>& valueBytes = values.Bytes();
     stream.WriteExactly(valueBytes.data(), valueBytes.size());
   }
 };
 
-void WriteTable(HwlStream& stream, const double* table, int levels) {
-  uint8_t bytes[kHwlTableEntries * sizeof(double)];
+// The table's levels + 2 doubles as the file stores them.
+size_t TableBytes(const double* table, int levels, uint8_t* bytes) {
   const int entries = levels + 2;
   for (int i = 0; i < entries; ++i) {
     uint64_t bits;
     std::memcpy(&bits, &table[i], sizeof bits);
     for (int b = 0; b < 8; ++b) bytes[8 * i + b] = static_cast<uint8_t>(bits >> (8 * b));
   }
-  stream.WriteExactly(bytes, entries * sizeof(double));
+  return entries * sizeof(double);
+}
+
+void WriteTable(HwlStream& stream, const double* table, int levels) {
+  uint8_t bytes[kHwlTableEntries * sizeof(double)];
+  stream.WriteExactly(bytes, TableBytes(table, levels, bytes));
 }
 
 void WriteHeader(HwlStream& stream, const HwlHeader& header) {
@@ -204,7 +215,7 @@ HwlHeader MakeHeader(int width, int height, int depth, int levels, const int bit
 
 // An empty byte array with room for a whole file at its largest, a code
 // and a value byte per coefficient: pages never written are never taken
-// from the system, and the stream never moves its bytes to grow.
+// from the system, and the bytes never move to grow.
 std::vector<uint8_t> Room(int width, int height, int levels, int planeCount) {
   std::vector<uint8_t> room;
   room.reserve(kHwlHeaderSize + size_t(planeCount) * ((levels + 2) * sizeof(double) +
@@ -427,15 +438,15 @@ HwlPlaneWriter::HwlPlaneWriter(int width, int height, int depth, int levels, con
       levels_(levels),
       planeCount_(PlaneCount(depth)),
       header_(MakeHeader(width, height, depth, levels, bits)),
-      stream_(Room(width, height, levels, planeCount_)) {
+      file_(Room(width, height, levels, planeCount_)) {
   // Header and tables are known at the end; their place is kept.
-  const std::vector<uint8_t> place(kHwlHeaderSize + planeCount_ * (levels + 2) * sizeof(double));
-  stream_.WriteExactly(place.data(), place.size());
+  file_.resize(kHwlHeaderSize + planeCount_ * (levels + 2) * sizeof(double));
 }
 
 void HwlPlaneWriter::AddPlane(const double* coefficients) {
   const int c = planesAdded_++;
   const int bits = header_.ValueBits[c];
+  const size_t count = size_t(width_) * height_;
   const BandMap bands(width_, height_, levels_);
   double smallest[kHwlTableEntries], largest[kHwlTableEntries];
   std::fill_n(smallest, kHwlTableEntries, 1e8);
@@ -453,17 +464,33 @@ void HwlPlaneWriter::AddPlane(const double* coefficients) {
     scales[p] = BandScale(smallest[p], largest[p], bits);
     tables_[c][p] = static_cast<double>(scales[p]);
   }
-  PackedPlane packed(bits, size_t(width_) * height_);
-  CodeSymbols(QuantisedWindow(coefficients, bands, scales, width_), size_t(width_) * height_, bits,
-              packed.codes, packed.values);
-  packed.Write(stream_, header_, c);
+  // The values go into the file straight away, behind room for the most
+  // codes the plane can have, and move down behind its codes once these
+  // are known: only the codes (a quarter byte a coefficient at most) are
+  // held apart.
+  const size_t start = file_.size();
+  const size_t mostCodeBytes = (count + 3) / 4;
+  file_.resize(start + mostCodeBytes);
+  CodePacker codes(count);
+  ValuePacker values(bits, file_);
+  CodeSymbols(QuantisedWindow(coefficients, bands, scales, width_), count, bits, codes, values);
+  values.Flush();
+  const std::vector<uint8_t>& codeBytes = codes.Bytes();
+  std::copy(codeBytes.begin(), codeBytes.end(), file_.begin() + start);
+  std::copy(file_.begin() + start + mostCodeBytes, file_.end(),
+            file_.begin() + start + codeBytes.size());
+  file_.resize(file_.size() - (mostCodeBytes - codeBytes.size()));
+  header_.CodeCount[c] = codes.Count();
+  header_.ValueCount[c] = values.Count();
 }
 
 std::vector<uint8_t> HwlPlaneWriter::Finish() {
-  stream_.SetPosition(0);
-  WriteHeader(stream_, header_);
-  for (int c = 0; c < planeCount_; ++c) WriteTable(stream_, tables_[c], levels_);
-  return stream_.TakeBytes();
+  uint8_t head[kHwlHeaderSize];
+  PackHwlHeader(header_, head);
+  std::copy_n(head, kHwlHeaderSize, file_.begin());
+  size_t at = kHwlHeaderSize;
+  for (int c = 0; c < planeCount_; ++c) at += TableBytes(tables_[c], levels_, file_.data() + at);
+  return std::move(file_);
 }
 
 bool WriteHwlFile(const std::string& fileName, const int32_t* intsY, const int32_t* intsU,

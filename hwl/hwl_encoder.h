@@ -86,5 +86,5 @@ class HwlPlaneWriter {
   int planesAdded_ = 0;
   HwlHeader header_;
   double tables_[3][kHwlTableEntries] = {};
-  HwlMemoryStream stream_;
+  std::vector<uint8_t> file_;
 };

@@ -53,13 +53,6 @@ class HwlMemoryStream : public HwlStream {
   explicit HwlMemoryStream(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
 
   const std::vector<uint8_t>& Bytes() const { return bytes_; }
-  // Hands the bytes over, leaving the stream empty at position 0.
-  std::vector<uint8_t> TakeBytes() {
-    std::vector<uint8_t> bytes;
-    bytes.swap(bytes_);
-    position_ = 0;
-    return bytes;
-  }
   uint64_t Position() const override { return position_; }
   void SetPosition(uint64_t position) override { position_ = position; }
   uint64_t Size() const override { return bytes_.size(); }
