@@ -109,15 +109,23 @@ class CodePacker {
  public:
   explicit CodePacker(size_t most) { bytes_.reserve((most + 3) / 4); }
   void Put(uint8_t code) {
-    if (count_ % 4 == 0) bytes_.push_back(0);
-    bytes_.back() |= static_cast<uint8_t>((code & 3) << (2 * (count_ % 4)));
-    ++count_;
+    pending_ |= (code & 3u) << (2 * (count_ % 4));
+    if (++count_ % 4 == 0) {
+      bytes_.push_back(static_cast<uint8_t>(pending_));
+      pending_ = 0;
+    }
   }
   uint32_t Count() const { return count_; }
+  // Appends the last, partial byte, its unused high bits 0; called once,
+  // after the last code.
+  void Flush() {
+    if (count_ % 4 != 0) bytes_.push_back(static_cast<uint8_t>(pending_));
+  }
   const std::vector<uint8_t>& Bytes() const { return bytes_; }
 
  private:
   uint32_t count_ = 0;
+  unsigned pending_ = 0;  // the codes of the byte not yet complete
   std::vector<uint8_t> bytes_;
 };
 
@@ -172,6 +180,7 @@ struct PackedPlane {
   // Records the counts in header's fields for plane c and writes the code
   // bytes, then the value bytes.
   void Write(HwlStream& stream, HwlHeader& header, int c) {
+    codes.Flush();
     values.Flush();
     header.CodeCount[c] = codes.Count();
     header.ValueCount[c] = values.Count();
@@ -315,11 +324,12 @@ void ForwardWavelet(const double* source, double* destination, int w, int h, int
     AnalysisPass(destination, destination, w >> p, h >> p, stride, temp.get());
 }
 
-void YuvOfRgb(double r, double g, double b, double& y, double& u, double& v) {
+double YuvOfRgb(int plane, double r, double g, double b) {
+  const double y = static_cast<double>(r * 0.3L + g * 0.59L + b * 0.11L);
   // U and V use Y as stored (a double).
-  y = static_cast<double>(r * 0.3L + g * 0.59L + b * 0.11L);
-  u = static_cast<double>((b - static_cast<long double>(y)) * 0.493L);
-  v = static_cast<double>((r - static_cast<long double>(y)) * 0.877L);
+  if (plane == 1) return static_cast<double>((b - static_cast<long double>(y)) * 0.493L);
+  if (plane == 2) return static_cast<double>((r - static_cast<long double>(y)) * 0.877L);
+  return y;
 }
 
 void RgbToYuvPlanes(const double* r, const double* g, const double* b, double* y, double* u,
@@ -329,7 +339,11 @@ void RgbToYuvPlanes(const double* r, const double* g, const double* b, double* y
   // as the caller had them.
   for (int row = 0; row < h; ++row) {
     const size_t start = size_t(row) * stride;
-    for (size_t n = start; n < start + size_t(w); ++n) YuvOfRgb(r[n], g[n], b[n], y[n], u[n], v[n]);
+    for (size_t n = start; n < start + size_t(w); ++n) {
+      y[n] = YuvOfRgb(0, r[n], g[n], b[n]);
+      u[n] = YuvOfRgb(1, r[n], g[n], b[n]);
+      v[n] = YuvOfRgb(2, r[n], g[n], b[n]);
+    }
   }
   ForwardWavelet(y, y, w, h, stride, rows, levels);
   ForwardWavelet(u, u, w, h, stride, rows, levels);
@@ -474,6 +488,7 @@ void HwlPlaneWriter::AddPlane(const double* coefficients) {
   CodePacker codes(count);
   ValuePacker values(bits, file_);
   CodeSymbols(QuantisedWindow(coefficients, bands, scales, width_), count, bits, codes, values);
+  codes.Flush();
   values.Flush();
   const std::vector<uint8_t>& codeBytes = codes.Bytes();
   std::copy(codeBytes.begin(), codeBytes.end(), file_.begin() + start);

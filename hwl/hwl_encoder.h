@@ -24,8 +24,9 @@
 // temporaries, then ForwardWavelet of each into y, u, v.
 void RgbToYuvPlanes(const double* r, const double* g, const double* b, double* y, double* u,
                     double* v, int w, int h, int stride, int rows, int levels);
-// The one colour conversion of every encoding path: Y, U and V of one pixel.
-void YuvOfRgb(double r, double g, double b, double& y, double& u, double& v);
+// The one colour conversion of every encoding path: plane 0, 1 or 2 (Y, U
+// or V) of one pixel.
+double YuvOfRgb(int plane, double r, double g, double b);
 // Levels + 1 analysis passes over the region w x h; source and destination may
 // be the same plane. Its working memory is a few rows, not a plane.
 void ForwardWavelet(const double* source, double* destination, int w, int h, int stride, int rows,

@@ -16,9 +16,7 @@ namespace {
 double PlaneSample(const uint8_t* samples, int channels, bool colour, int c, size_t n) {
   const uint8_t* p = &samples[n * channels];
   if (channels == 1) return p[0];
-  double yuv[3];
-  YuvOfRgb(p[0], p[1], p[2], yuv[0], yuv[1], yuv[2]);
-  return yuv[colour ? c : 0];
+  return YuvOfRgb(colour ? c : 0, p[0], p[1], p[2]);
 }
 
 }  // namespace
