@@ -272,8 +272,10 @@ class QuantisedWindow {
 
 namespace {
 
-// Columns of a strip the column step copies out at a time.
-constexpr int kStrip = 8;
+// Columns of a strip the column step copies out at a time: wide enough that
+// a strip's rows are whole cache lines and few pages are touched per row,
+// small beside a plane (4 MB for 8192 rows).
+constexpr int kStrip = 64;
 
 // Working doubles one analysis pass over w x h needs.
 size_t AnalysisTemp(int w, int h) {

@@ -28,7 +28,7 @@ void RgbToYuvPlanes(const double* r, const double* g, const double* b, double* y
 // or V) of one pixel.
 double YuvOfRgb(int plane, double r, double g, double b);
 // Levels + 1 analysis passes over the region w x h; source and destination may
-// be the same plane. Its working memory is a few rows, not a plane.
+// be the same plane. Its working memory is a strip of 64 columns, not a plane.
 void ForwardWavelet(const double* source, double* destination, int w, int h, int stride, int rows,
                     int levels);
 
