@@ -3,7 +3,9 @@
 // of wall-clock time, the time a caller waits: a colour picture is decoded on
 // two threads (the CPU column is the calling thread's share only). The
 // ...OneCpu rows run the same decodes with the process held on one CPU, so
-// their time is the work of all threads together.
+// that their time is the work of all threads together, and their CPU
+// column is the whole process's: the figure per CPU, which other jobs on
+// the machine disturb far less than the wall clock.
 //   build/bin/hwl_bench
 #include <benchmark/benchmark.h>
 #include <png.h>
@@ -228,8 +230,18 @@ void MemcpyOutput(benchmark::State& state) {
 
 BENCHMARK(HwlDecode)->Arg(3)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(PngDecode)->Arg(3)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(HwlDecodeOneCpu)->Arg(3)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(PngDecodeOneCpu)->Arg(3)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(HwlDecodeOneCpu)
+    ->Arg(3)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+BENCHMARK(PngDecodeOneCpu)
+    ->Arg(3)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 BENCHMARK(HwlEncode)->Arg(3)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(PngEncode)->Arg(3)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(MemcpyOutput)->Arg(3)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
