@@ -1,11 +1,9 @@
 #include "hwl/hwl_decoder.h"
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <new>
 #include <optional>
 #include <vector>
@@ -246,14 +244,21 @@ double BandFactor(double scale) {
   return scale != 0 ? static_cast<double>(1.0L / scale) : 0.0;
 }
 
-// The dequantised coefficient rows of one plane, any row decoded alone from
-// where its symbols start. Indexing walks the symbols once; the index holds
-// 16 bytes a row. Const after construction: both decoding threads read it.
+// The dequantised coefficient rows of one plane, any stretch of a row
+// decoded alone from where its symbols start. Stretch s of a row begins at
+// column 0 for s = 0, else at W >> (L + 2 - s): where the LL band and each
+// pass's columns begin, so that a pass reads only its own columns.
+// Indexing walks the symbols once and keeps 16 bytes a stretch. Const after
+// construction: both decoding threads read it.
 class CoefficientRows {
  public:
   CoefficientRows(const ChannelBlock& symbols, const HwlTable& table, int width, int height,
                   int levels)
-      : symbols_(symbols), width_(width), height_(height), levels_(levels), starts_(height) {
+      : symbols_(symbols),
+        width_(width),
+        height_(height),
+        levels_(levels),
+        starts_(size_t(height) * Stretches()) {
     for (int p = 0; p <= levels + 1; ++p) factors_[p] = BandFactor(table[p]);
     struct {
       void Zeros(size_t, size_t) {}
@@ -261,31 +266,44 @@ class CoefficientRows {
     } skip;
     SymbolPosition at;
     for (int y = 0; y < height; ++y) {
-      starts_[y] = at;
-      WalkSymbols(symbols, at, size_t(width), skip);
+      for (int stretch = 0; stretch < Stretches(); ++stretch) {
+        starts_[size_t(y) * Stretches() + stretch] = at;
+        const int end = stretch + 1 < Stretches() ? Column(stretch + 1) : width;
+        WalkSymbols(symbols, at, size_t(end - Column(stretch)), skip);
+      }
     }
   }
 
-  // The first count coefficients of row y into out; ints is scratch of
-  // count integers. Each is q x f of its band, as DequantisePlane gives it.
-  void Row(int y, int count, double* out, int32_t* ints) const {
-    SymbolPosition at = starts_[y];
+  // The stretch where pass p's own columns begin (W >> (p + 1)).
+  int StretchOfPass(int pass) const { return levels_ + 1 - pass; }
+
+  // The first column of stretch s.
+  int Column(int stretch) const { return stretch == 0 ? 0 : width_ >> (levels_ + 2 - stretch); }
+
+  // Columns Column(stretch) .. end - 1 of row y into the same places of
+  // out; ints is scratch of as many integers. Each is q x f of its band, as
+  // DequantisePlane gives it.
+  void Row(int y, int stretch, int end, double* out, int32_t* ints) const {
+    const int first = Column(stretch);
+    SymbolPosition at = starts_[size_t(y) * Stretches() + stretch];
     IntegerSink sink{ints};
-    WalkSymbols(symbols_, at, size_t(count), sink);
+    WalkSymbols(symbols_, at, size_t(end - first), sink);
     // A position's band is the smaller of its column's pass and its row's
     // (L + 1 standing for the LL band): pass k's columns are W >> (k + 1)
     // .. W >> k, the LL band's 0 .. W >> (L + 1).
     int rowPass = levels_ + 1;
     while (y >= height_ >> rowPass) --rowPass;
     for (int k = levels_ + 1; k >= 0; --k) {
-      const int begin = k == levels_ + 1 ? 0 : width_ >> (k + 1);
-      const int end = std::min(count, width_ >> k);
+      const int begin = std::max(first, k == levels_ + 1 ? 0 : width_ >> (k + 1));
+      const int stop = std::min(end, width_ >> k);
       const double f = factors_[std::min(k, rowPass)];
-      for (int x = begin; x < end; ++x) out[x] = ints[x] * f;  // |q| < 2^8: one rounding
+      for (int x = begin; x < stop; ++x) out[x] = ints[x - first] * f;  // |q| < 2^8: one rounding
     }
   }
 
  private:
+  int Stretches() const { return levels_ + 2; }
+
   const ChannelBlock& symbols_;
   int width_, height_, levels_;
   double factors_[kHwlTableEntries];
@@ -423,6 +441,7 @@ class SynthesisLevel {
         w_(width >> pass),
         hw_(w_ / 2),
         hh_((height >> pass) / 2),
+        rightStretch_(rows.StretchOfPass(pass)),
         pair_(firstRow / 2 - 1),
         nextLow_(std::max(0, firstRow / 2 - 2)),
         nextDetail_(std::max(0, firstRow / 2 - 1)),
@@ -452,12 +471,13 @@ class SynthesisLevel {
 
   void Produce(int j) {
     for (const int last = std::min(j + 2, hh_ - 1); nextLow_ <= last; ++nextLow_) {
+      // Beside the coarser pass's row, only this pass's own columns.
       double* low = Low(nextLow_);
-      rows_.Row(nextLow_, w_, low, ints_.get());
+      rows_.Row(nextLow_, coarser_ ? rightStretch_ : 0, w_, low, ints_.get());
       if (coarser_) std::copy_n(coarser_->Row(nextLow_), hw_, low);
     }
     for (const int last = std::min(j + 1, hh_ - 1); nextDetail_ <= last; ++nextDetail_)
-      rows_.Row(hh_ + nextDetail_, w_, Detail(nextDetail_), ints_.get());
+      rows_.Row(hh_ + nextDetail_, 0, w_, Detail(nextDetail_), ints_.get());
     const double* lo[5];
     const double* d[3];
     RowsAround(
@@ -471,6 +491,7 @@ class SynthesisLevel {
   const CoefficientRows& rows_;
   SynthesisLevel* coarser_;
   int w_, hw_, hh_;
+  int rightStretch_;  // where this pass's own columns begin in a coefficient row
   int pair_, nextLow_, nextDetail_;
   std::unique_ptr<double[]> doubles_;
   std::unique_ptr<int32_t[]> ints_;
