@@ -326,12 +326,23 @@ void ForwardWavelet(const double* source, double* destination, int w, int h, int
     AnalysisPass(destination, destination, w >> p, h >> p, stride, temp.get());
 }
 
+namespace {
+
+double Luma(double r, double g, double b) {
+  return static_cast<double>(r * 0.3L + g * 0.59L + b * 0.11L);
+}
+
+// U (plane 1) or V (plane 2) from Y as stored (a double).
+double Chroma(int plane, double r, double b, double y) {
+  return plane == 1 ? static_cast<double>((b - static_cast<long double>(y)) * 0.493L)
+                    : static_cast<double>((r - static_cast<long double>(y)) * 0.877L);
+}
+
+}  // namespace
+
 double YuvOfRgb(int plane, double r, double g, double b) {
-  const double y = static_cast<double>(r * 0.3L + g * 0.59L + b * 0.11L);
-  // U and V use Y as stored (a double).
-  if (plane == 1) return static_cast<double>((b - static_cast<long double>(y)) * 0.493L);
-  if (plane == 2) return static_cast<double>((r - static_cast<long double>(y)) * 0.877L);
-  return y;
+  const double y = Luma(r, g, b);
+  return plane == 0 ? y : Chroma(plane, r, b, y);
 }
 
 void RgbToYuvPlanes(const double* r, const double* g, const double* b, double* y, double* u,
@@ -342,9 +353,9 @@ void RgbToYuvPlanes(const double* r, const double* g, const double* b, double* y
   for (int row = 0; row < h; ++row) {
     const size_t start = size_t(row) * stride;
     for (size_t n = start; n < start + size_t(w); ++n) {
-      y[n] = YuvOfRgb(0, r[n], g[n], b[n]);
-      u[n] = YuvOfRgb(1, r[n], g[n], b[n]);
-      v[n] = YuvOfRgb(2, r[n], g[n], b[n]);
+      y[n] = Luma(r[n], g[n], b[n]);
+      u[n] = Chroma(1, r[n], b[n], y[n]);
+      v[n] = Chroma(2, r[n], b[n], y[n]);
     }
   }
   ForwardWavelet(y, y, w, h, stride, rows, levels);
