@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <latch>
 #include <new>
 #include <optional>
 #include <vector>
@@ -717,12 +718,23 @@ void DecodePicture(const HwlHeader& header, const HwlTable tables[3],
   const int planeCount = int(blocks.size());
   std::optional<CoefficientRows> rows[3];
   std::atomic<int> nextPlane{0};
-  RunOnTwoThreads([&](int) {
-    for (int c; (c = nextPlane.fetch_add(1)) < planeCount;)
-      rows[c].emplace(blocks[c], tables[c], width, height, levels);
-  });
+  // Each plane counts down once indexed, or once its indexing has failed,
+  // so that neither thread waits for ever; a failure then ends both.
+  std::latch indexed(planeCount);
+  std::atomic<bool> failed{false};
   const int split = (height / 2) & ~1;
   RunOnTwoThreads([&](int half) {
+    for (int c; (c = nextPlane.fetch_add(1)) < planeCount; indexed.count_down()) {
+      try {
+        rows[c].emplace(blocks[c], tables[c], width, height, levels);
+      } catch (...) {
+        failed = true;
+        indexed.count_down();
+        throw;
+      }
+    }
+    indexed.wait();
+    if (failed) return;
     const int first = half == 0 ? 0 : split, end = half == 0 ? split : height;
     std::optional<PlaneRows> planes[3];
     for (int c = 0; c < planeCount; ++c) planes[c].emplace(*rows[c], width, height, levels, first);
