@@ -282,23 +282,24 @@ class CoefficientRows {
   int Column(int stretch) const { return stretch == 0 ? 0 : width_ >> (levels_ + 2 - stretch); }
 
   // Columns Column(stretch) .. end - 1 of row y into the same places of
-  // out; ints is scratch of as many integers. Each is q x f of its band, as
-  // DequantisePlane gives it.
-  void Row(int y, int stretch, int end, double* out, int32_t* ints) const {
-    const int first = Column(stretch);
-    SymbolPosition at = starts_[size_t(y) * Stretches() + stretch];
-    IntegerSink sink{ints};
-    WalkSymbols(symbols_, at, size_t(end - first), sink);
+  // out, each q x f of its band as DequantisePlane gives it.
+  void Row(int y, int stretch, int end, double* out) const {
     // A position's band is the smaller of its column's pass and its row's
-    // (L + 1 standing for the LL band): pass k's columns are W >> (k + 1)
-    // .. W >> k, the LL band's 0 .. W >> (L + 1).
+    // (L + 1 standing for the LL band); stretch s holds the columns of pass
+    // L + 1 - s.
     int rowPass = levels_ + 1;
     while (y >= height_ >> rowPass) --rowPass;
-    for (int k = levels_ + 1; k >= 0; --k) {
-      const int begin = std::max(first, k == levels_ + 1 ? 0 : width_ >> (k + 1));
-      const int stop = std::min(end, width_ >> k);
-      const double f = factors_[std::min(k, rowPass)];
-      for (int x = begin; x < stop; ++x) out[x] = ints[x - first] * f;  // |q| < 2^8: one rounding
+    SymbolPosition at = starts_[size_t(y) * Stretches() + stretch];
+    for (int s = stretch; s < Stretches() && Column(s) < end; ++s) {
+      const int stop = std::min(end, s + 1 < Stretches() ? Column(s + 1) : width_);
+      struct {
+        double* out;
+        double f;
+        // 0 x f, not 0: a negative or NaN factor keeps its sign or NaN.
+        void Zeros(size_t n, size_t endAt) { std::fill(out + n, out + endAt, 0 * f); }
+        void Value(size_t n, int32_t q) { out[n] = q * f; }  // |q| < 2^8: one rounding
+      } sink{out + Column(s), factors_[std::min(levels_ + 1 - s, rowPass)]};
+      WalkSymbols(symbols_, at, size_t(stop - Column(s)), sink);
     }
   }
 
@@ -446,8 +447,7 @@ class SynthesisLevel {
         pair_(firstRow / 2 - 1),
         nextLow_(std::max(0, firstRow / 2 - 2)),
         nextDetail_(std::max(0, firstRow / 2 - 1)),
-        doubles_(std::make_unique_for_overwrite<double[]>(size_t(w_) * kRows)),
-        ints_(std::make_unique_for_overwrite<int32_t[]>(size_t(w_))) {}
+        doubles_(std::make_unique_for_overwrite<double[]>(size_t(w_) * kRows)) {}
 
   // The first output row the coarser pass must give for one that starts at
   // firstRow: the low rows of two pairs before, rounded down to a pair.
@@ -474,11 +474,11 @@ class SynthesisLevel {
     for (const int last = std::min(j + 2, hh_ - 1); nextLow_ <= last; ++nextLow_) {
       // Beside the coarser pass's row, only this pass's own columns.
       double* low = Low(nextLow_);
-      rows_.Row(nextLow_, coarser_ ? rightStretch_ : 0, w_, low, ints_.get());
+      rows_.Row(nextLow_, coarser_ ? rightStretch_ : 0, w_, low);
       if (coarser_) std::copy_n(coarser_->Row(nextLow_), hw_, low);
     }
     for (const int last = std::min(j + 1, hh_ - 1); nextDetail_ <= last; ++nextDetail_)
-      rows_.Row(hh_ + nextDetail_, 0, w_, Detail(nextDetail_), ints_.get());
+      rows_.Row(hh_ + nextDetail_, 0, w_, Detail(nextDetail_));
     const double* lo[5];
     const double* d[3];
     RowsAround(
@@ -495,7 +495,6 @@ class SynthesisLevel {
   int rightStretch_;  // where this pass's own columns begin in a coefficient row
   int pair_, nextLow_, nextDetail_;
   std::unique_ptr<double[]> doubles_;
-  std::unique_ptr<int32_t[]> ints_;
 };
 
 // Every pass of one plane chained, giving the plane's rows from firstRow
