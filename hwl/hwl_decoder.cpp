@@ -1,12 +1,12 @@
 #include "hwl/hwl_decoder.h"
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstring>
-#include <limits>
+#include <latch>
 #include <new>
+#include <optional>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -111,70 +111,205 @@ void ReadTable(HwlStream& stream, int levels, HwlTable& table) {
   for (int i = 0; i < kHwlTableEntries; ++i) table[i] = i < entries ? ReadDouble(bytes + 8 * i) : 0;
 }
 
-// The four 2-bit codes of every byte value, LSB first, one per byte.
-constexpr auto kCodesOfByte = [] {
-  std::array<std::array<uint8_t, 4>, 256> table{};
-  for (int byte = 0; byte < 256; ++byte)
-    for (int k = 0; k < 4; ++k) table[byte][k] = uint8_t((byte >> (2 * k)) & 3);
-  return table;
-}();
-
-void UnpackCodes(const uint8_t* packed, uint32_t count, uint8_t* codes) {
-  const uint32_t whole = count / 4;
-  for (uint32_t i = 0; i < whole; ++i)
-    std::memcpy(codes + 4 * i, kCodesOfByte[packed[i]].data(), 4);
-  for (uint32_t k = 4 * whole; k < count; ++k) codes[k] = (packed[k / 4] >> (2 * (k % 4))) & 3;
-}
-
-// Values of bits bits, LSB first. packed holds one byte past the stream,
-// set to 0: every value is read through a two-byte window.
-void UnpackValues(const uint8_t* packed, uint32_t count, int bits, uint8_t* values) {
-  const unsigned mask = (1u << bits) - 1;
-  uint64_t p = 0;
-  for (uint32_t k = 0; k < count; ++k, p += bits) {
-    const unsigned window = packed[p / 8] | unsigned{packed[p / 8 + 1]} << 8;
-    values[k] = static_cast<uint8_t>((window >> (p % 8)) & mask);
-  }
-}
-
-// One channel block: its packed codes and values as the stream holds them,
-// then unpacked one per byte. Reading must follow the stream's order;
-// unpacking and everything after it may run on any thread. Nothing is
-// cleared: every byte is written before it is read.
+// One channel block as the stream holds it: packed codes, then packed
+// values. A stream that keeps its bytes in memory lends them for as long as
+// it lives; from any other they are copied. Read in the stream's order; read
+// from by any thread afterwards.
 class ChannelBlock {
  public:
   ChannelBlock(const HwlHeader& header, int c)
       : codeCount_(header.CodeCount[c]),
         valueCount_(header.ValueCount[c]),
         bits_(header.ValueBits[c]),
+        mask_((1u << bits_) - 1),
         codeBytes_(CodeBytes(header, c)),
-        valueBytes_(ValueBytes(header, c)),
-        packedCodes_(std::make_unique_for_overwrite<uint8_t[]>(codeBytes_)),
-        packedValues_(
-            std::make_unique_for_overwrite<uint8_t[]>(valueBytes_ + 1)),  // see UnpackValues
-        codes_(std::make_unique_for_overwrite<uint8_t[]>(codeCount_)),
-        // 8-bit values are the stream's bytes as they are.
-        values_(bits_ == 8 ? nullptr : std::make_unique_for_overwrite<uint8_t[]>(valueCount_)) {}
+        valueBytes_(ValueBytes(header, c)) {}
 
   void Read(HwlStream& stream) {
-    stream.ReadExactly(packedCodes_.get(), codeBytes_);
-    stream.ReadExactly(packedValues_.get(), valueBytes_);
-    packedValues_[valueBytes_] = 0;
+    codes_ = Take(stream, codeBytes_, ownCodes_);
+    values_ = Take(stream, valueBytes_, ownValues_);
   }
 
-  void Unpack() {
-    UnpackCodes(packedCodes_.get(), codeCount_, codes_.get());
-    if (values_) UnpackValues(packedValues_.get(), valueCount_, bits_, values_.get());
+  uint32_t CodeCount() const { return codeCount_; }
+  uint32_t ValueCount() const { return valueCount_; }
+  int Bits() const { return bits_; }
+  uint8_t Code(uint32_t j) const { return (codes_[j / 4] >> (2 * (j % 4))) & 3; }
+  uint8_t Value(uint32_t i) const {
+    if (bits_ == 8) return values_[i];
+    const uint64_t p = uint64_t{i} * bits_;
+    const unsigned shift = p % 8;
+    unsigned window = values_[p / 8];
+    // The next byte only when the value reaches into it: the stream's last
+    // byte has none behind it.
+    if (shift + bits_ > 8) window |= unsigned{values_[p / 8 + 1]} << 8;
+    return static_cast<uint8_t>((window >> shift) & mask_);
   }
-
-  const uint8_t* Codes() const { return codes_.get(); }
-  const uint8_t* Values() const { return values_ ? values_.get() : packedValues_.get(); }
 
  private:
+  static const uint8_t* Take(HwlStream& stream, uint64_t count, std::unique_ptr<uint8_t[]>& own) {
+    if (const uint8_t* lent = stream.Lend(count)) return lent;
+    own = std::make_unique_for_overwrite<uint8_t[]>(count);
+    stream.ReadExactly(own.get(), count);
+    return own.get();
+  }
+
   uint32_t codeCount_, valueCount_;
   int bits_;
+  unsigned mask_;
   uint64_t codeBytes_, valueBytes_;
-  std::unique_ptr<uint8_t[]> packedCodes_, packedValues_, codes_, values_;
+  const uint8_t* codes_ = nullptr;
+  const uint8_t* values_ = nullptr;
+  std::unique_ptr<uint8_t[]> ownCodes_, ownValues_;
+};
+
+// Codes and values one per byte, as DecodeSymbols takes them.
+struct UnpackedSymbols {
+  const uint8_t* codes;
+  uint32_t codeCount;
+  const uint8_t* values;
+  uint32_t valueCount;
+  int bits;
+
+  uint32_t CodeCount() const { return codeCount; }
+  uint32_t ValueCount() const { return valueCount; }
+  int Bits() const { return bits; }
+  uint8_t Code(uint32_t j) const { return codes[j]; }
+  uint8_t Value(uint32_t i) const { return values[i]; }
+};
+
+// [SECTION] Symbols
+
+// Where a walk through one plane's symbols stands: the next code and value,
+// the zeros still owed by a run that began before, and whether the symbols
+// have ended (every coefficient after is 0). Kept for the start of every
+// row, it lets any row be decoded alone.
+struct SymbolPosition {
+  uint32_t code = 0;
+  uint32_t value = 0;
+  uint32_t zerosOwed = 0;
+  bool ended = false;
+};
+
+// The next count coefficients of a plane from its symbols: sink.Zeros(n,
+// end) for positions n .. end - 1 that hold 0, sink.Value(n, q) for the
+// coefficient q at n, n counted from the walk's position. A code that needs
+// a missing value, or a run without its extra code, ends the plane; a run
+// longer than the plane is cut at its end by the caller's count.
+template <class Symbols, class Sink>
+void WalkSymbols(const Symbols& symbols, SymbolPosition& at, size_t count, Sink& sink) {
+  size_t n = 0;
+  while (n < count) {
+    if (at.zerosOwed > 0) {
+      const size_t end = n + std::min<size_t>(at.zerosOwed, count - n);
+      sink.Zeros(n, end);
+      at.zerosOwed -= static_cast<uint32_t>(end - n);
+      n = end;
+      continue;
+    }
+    if (at.ended || at.code >= symbols.CodeCount()) {
+      at.ended = true;
+      sink.Zeros(n, count);
+      return;
+    }
+    const uint8_t code = symbols.Code(at.code);
+    if (code == 0) {
+      sink.Zeros(n, n + 1);
+      ++n;
+      ++at.code;
+      continue;
+    }
+    if (at.value == symbols.ValueCount() || (code == 1 && at.code + 1 == symbols.CodeCount())) {
+      at.ended = true;
+      continue;
+    }
+    const uint8_t value = symbols.Value(at.value++);
+    if (code == 1) {
+      at.zerosOwed = (uint32_t{symbols.Code(at.code + 1)} << symbols.Bits()) + value + 1;
+      at.code += 2;
+    } else {
+      sink.Value(n++, code == 2 ? int32_t{value} : -int32_t{value});
+      ++at.code;
+    }
+  }
+}
+
+// Writes the integers of a walk, every one of them.
+struct IntegerSink {
+  int32_t* ints;
+  void Zeros(size_t n, size_t end) { std::fill(ints + n, ints + end, 0); }
+  void Value(size_t n, int32_t q) { ints[n] = q; }
+};
+
+// f = 1 / s rounded to double, 0 for a band whose scale is 0.
+double BandFactor(double scale) {
+  return scale != 0 ? static_cast<double>(1.0L / scale) : 0.0;
+}
+
+// The dequantised coefficient rows of one plane, any stretch of a row
+// decoded alone from where its symbols start. Stretch s of a row begins at
+// column 0 for s = 0, else at W >> (L + 2 - s): where the LL band and each
+// pass's columns begin, so that a pass reads only its own columns.
+// Indexing walks the symbols once and keeps 16 bytes a stretch. Const after
+// construction: both decoding threads read it.
+class CoefficientRows {
+ public:
+  CoefficientRows(const ChannelBlock& symbols, const HwlTable& table, int width, int height,
+                  int levels)
+      : symbols_(symbols),
+        width_(width),
+        height_(height),
+        levels_(levels),
+        starts_(size_t(height) * Stretches()) {
+    for (int p = 0; p <= levels + 1; ++p) factors_[p] = BandFactor(table[p]);
+    struct {
+      void Zeros(size_t, size_t) {}
+      void Value(size_t, int32_t) {}
+    } skip;
+    SymbolPosition at;
+    for (int y = 0; y < height; ++y) {
+      for (int stretch = 0; stretch < Stretches(); ++stretch) {
+        starts_[size_t(y) * Stretches() + stretch] = at;
+        const int end = stretch + 1 < Stretches() ? Column(stretch + 1) : width;
+        WalkSymbols(symbols, at, size_t(end - Column(stretch)), skip);
+      }
+    }
+  }
+
+  // The stretch where pass p's own columns begin (W >> (p + 1)).
+  int StretchOfPass(int pass) const { return levels_ + 1 - pass; }
+
+  // The first column of stretch s.
+  int Column(int stretch) const { return stretch == 0 ? 0 : width_ >> (levels_ + 2 - stretch); }
+
+  // Columns Column(stretch) .. end - 1 of row y into the same places of
+  // out, each q x f of its band as DequantisePlane gives it.
+  void Row(int y, int stretch, int end, double* out) const {
+    // A position's band is the smaller of its column's pass and its row's
+    // (L + 1 standing for the LL band); stretch s holds the columns of pass
+    // L + 1 - s.
+    int rowPass = levels_ + 1;
+    while (y >= height_ >> rowPass) --rowPass;
+    SymbolPosition at = starts_[size_t(y) * Stretches() + stretch];
+    for (int s = stretch; s < Stretches() && Column(s) < end; ++s) {
+      const int stop = std::min(end, s + 1 < Stretches() ? Column(s + 1) : width_);
+      struct {
+        double* out;
+        double f;
+        // 0 x f, not 0: a negative or NaN factor keeps its sign or NaN.
+        void Zeros(size_t n, size_t endAt) { std::fill(out + n, out + endAt, 0 * f); }
+        void Value(size_t n, int32_t q) { out[n] = q * f; }  // |q| < 2^8: one rounding
+      } sink{out + Column(s), factors_[std::min(levels_ + 1 - s, rowPass)]};
+      WalkSymbols(symbols_, at, size_t(stop - Column(s)), sink);
+    }
+  }
+
+ private:
+  int Stretches() const { return levels_ + 2; }
+
+  const ChannelBlock& symbols_;
+  int width_, height_, levels_;
+  double factors_[kHwlTableEntries];
+  std::vector<SymbolPosition> starts_;
 };
 
 void ReadTables(HwlStream& stream, const HwlHeader& header, HwlTable* const tables[3]) {
@@ -189,117 +324,11 @@ void ReadBody(HwlStream& stream, const HwlHeader& header, int32_t* const planes[
   for (int c = 0; c < PlaneCount(header); ++c) {
     ChannelBlock block(header, c);
     block.Read(stream);
-    block.Unpack();
-    DecodeSymbols(planes[c], block.Codes(), header.CodeCount[c], block.Values(),
-                  header.ValueCount[c], header.Width, header.Height, header.ValueBits[c]);
+    SymbolPosition at;
+    IntegerSink sink{planes[c]};
+    WalkSymbols(block, at, PixelCount(header), sink);
   }
 }
-
-// [SECTION] Symbols
-
-// Walks the codes and values of one plane of total coefficients in order:
-// sink.Zeros(n, end) for positions n .. end - 1 that hold 0, sink.Value(n,
-// q) for the coefficient q at n. A code that needs a missing value, or a
-// run without its extra code, ends the plane; the rest is zeros.
-template <class Sink>
-void ExpandSymbols(const uint8_t* codes, uint32_t codeCount, const uint8_t* values,
-                   uint32_t valueCount, size_t total, int valueBits, Sink& sink) {
-  size_t n = 0;
-  uint32_t j = 0;
-  uint32_t i = 0;
-  while (n < total && j < codeCount) {
-    const uint8_t code = codes[j];
-    if (code == 0) {
-      sink.Zeros(n, n + 1);
-      ++n;
-      ++j;
-      continue;
-    }
-    if (i == valueCount) break;
-    if (code == 1) {
-      if (j + 1 == codeCount) break;
-      const size_t run = (size_t{codes[j + 1]} << valueBits) + values[i] + 1;
-      const size_t end = n + std::min(run, total - n);
-      sink.Zeros(n, end);
-      n = end;
-      j += 2;
-    } else {
-      sink.Value(n++, code == 2 ? int32_t{values[i]} : -int32_t{values[i]});
-      ++j;
-    }
-    ++i;
-  }
-  sink.Zeros(n, total);
-}
-
-// f = 1 / s rounded to double, 0 for a band whose scale is 0.
-double BandFactor(double scale) {
-  return scale != 0 ? static_cast<double>(1.0L / scale) : 0.0;
-}
-
-// Writes dequantised coefficients straight from the symbols, without an
-// integer plane: each position's band factor follows from its row and
-// column. Only for factors that are finite and not negative, where every
-// zero integer gives +0 whatever its band, so runs of zeros need no factor.
-class DequantisingSink {
- public:
-  DequantisingSink(double* plane, int width, int height, int levels, const HwlTable& table)
-      : plane_(plane), width_(width), height_(height), levels_(levels) {
-    for (int p = 0; p <= levels + 1; ++p) factors_[p] = BandFactor(table[p]);
-    rowClass_ = RowClass(0);
-    Enter(0);
-  }
-
-  // True when the factors allow this sink (see above).
-  bool Usable() const {
-    for (int p = 0; p <= levels_ + 1; ++p)
-      if (!(factors_[p] >= 0 && factors_[p] <= std::numeric_limits<double>::max())) return false;
-    return true;
-  }
-
-  void Zeros(size_t n, size_t end) { std::fill(plane_ + n, plane_ + end, 0.0); }
-
-  void Value(size_t n, int32_t q) {
-    while (n >= segmentEnd_) Advance();
-    plane_[n] = q * factor_;  // |q| < 2^8: one rounding, as DequantisePlane does it
-  }
-
- private:
-  // The pass whose bands a row's positions can belong to at most: the
-  // largest p <= L + 1 with y < H >> p (L + 1 stands for the LL band).
-  int RowClass(int y) const {
-    int p = levels_ + 1;
-    while (y >= height_ >> p) --p;
-    return p;
-  }
-
-  // Segment k of a row spans the columns of pass L + 1 - k: 0 .. W >> (L +
-  // 1) for k = 0, then W >> (L + 2 - k) .. W >> (L + 1 - k). A position's
-  // band is the smaller of its column's pass and its row's class.
-  void Enter(int segment) {
-    segment_ = segment;
-    const int pass = levels_ + 1 - segment;
-    segmentEnd_ = rowStart_ + (size_t(width_) >> pass);
-    factor_ = factors_[std::min(pass, rowClass_)];
-  }
-
-  void Advance() {
-    if (segment_ == levels_ + 1) {
-      rowStart_ += size_t(width_);
-      rowClass_ = RowClass(++row_);
-      Enter(0);
-    } else {
-      Enter(segment_ + 1);
-    }
-  }
-
-  double* plane_;
-  int width_, height_, levels_;
-  double factors_[kHwlTableEntries];
-  int row_ = 0, rowClass_ = 0, segment_ = 0;
-  size_t rowStart_ = 0, segmentEnd_ = 0;
-  double factor_ = 0;
-};
 
 // [SECTION] Wavelet synthesis
 
@@ -321,56 +350,172 @@ void PlainLine(const double* lo, const double* d, double* upper, double* lower, 
 
 // An interior pair whose detail is 0, smoothed by the rule written out at
 // InverseWavelet (hwl_decoder.h). Its plain synthesis, lo k twice, is
-// already stored; only the outputs that blend are overwritten. lo and d
-// point at the pair's own low value and detail; neighbours are step apart.
-// lo[-2 step] is read only when the pair is not the second of its line,
-// lo[2 step] only when it is not the last but one.
-inline void SmoothPair(const double* lo, const double* d, ptrdiff_t step, bool second,
-                       bool lastButOne, double& upper, double& lower) {
+// already stored; only the outputs that blend are overwritten. lo(i) and
+// d(i) give the low value and detail of the pair i places away. lo(-2) is
+// read only when the pair is not the second of its line, lo(2) only when
+// it is not the last but one.
+template <class Low, class Detail>
+inline void SmoothPair(Low lo, Detail d, bool second, bool lastButOne, double& upper,
+                       double& lower) {
   const long double k = kHwlHaarK;
-  const double l = lo[0];
-  const double before = lo[-step];
-  const double after = lo[step];
-  if (d[-step] == 0 && l != after && (lastButOne || after != lo[2 * step]))
+  const double l = lo(0);
+  const double before = lo(-1);
+  const double after = lo(1);
+  if (d(-1) == 0 && l != after && (lastButOne || after != lo(2)))
     upper = static_cast<double>((l * 0.8L + before * 0.2L) * k);
-  if (d[step] == 0 && l != before && (second || before != lo[-2 * step]))
+  if (d(1) == 0 && l != before && (second || before != lo(-2)))
     lower = static_cast<double>((l * 0.8L + after * 0.2L) * k);
 }
 
-// temp: stride x rows doubles shared by all passes of one call. Every pair
-// is first synthesised plainly, then the interior pairs whose detail is 0
-// are smoothed over it: with d = 0 the plain outputs are the unsmoothed
-// lo k of the rule.
+// Vertical synthesis of pair j of a pass with hh pairs, over w columns:
+// lo[0..4] are the low rows of pairs j - 2 .. j + 2 and d[0..2] the detail
+// rows of pairs j - 1 .. j + 1 (a row beyond the pass may be any row: it is
+// never read). Every pair is first synthesised plainly, then the interior
+// pairs whose detail is 0 are smoothed over it: with d = 0 the plain
+// outputs are the unsmoothed lo k of the rule.
+void SynthesisePairRows(const double* const lo[5], const double* const d[3], int j, int hh, int w,
+                        double* upper, double* lower) {
+  PlainLine(lo[2], d[1], upper, lower, 1, w);
+  if (j == 0 || j == hh - 1) return;
+  for (int x = 0; x < w; ++x) {
+    if (d[1][x] == 0)
+      SmoothPair([&](int i) { return lo[2 + i][x]; }, [&](int i) { return d[1 + i][x]; }, j == 1,
+                 j == hh - 2, upper[x], lower[x]);
+  }
+}
+
+// Horizontal synthesis of one row of w values, lows in the first half and
+// details in the second, into out (another row).
+void SynthesiseRow(const double* in, int w, double* out) {
+  const int hw = w / 2;
+  const double* d = in + hw;
+  PlainLine(in, d, out, out + 1, 2, hw);
+  for (int j = 1; j < hw - 1; ++j) {
+    if (d[j] == 0)
+      SmoothPair([&](int i) { return in[j + i]; }, [&](int i) { return d[j + i]; }, j == 1,
+                 j == hw - 2, out[2 * j], out[2 * j + 1]);
+  }
+}
+
+// The five low rows and three detail rows around pair j, from rowAt(i) for
+// the pass's row i; rows beyond the pass's hh pairs are replaced by the
+// nearest one inside (never read).
+template <class RowAt>
+void RowsAround(int j, int hh, RowAt rowAt, const double* lo[5], const double* d[3]) {
+  for (int i = -2; i <= 2; ++i) lo[2 + i] = rowAt(std::clamp(j + i, 0, hh - 1));
+  for (int i = -1; i <= 1; ++i) d[1 + i] = rowAt(hh + std::clamp(j + i, 0, hh - 1));
+}
+
+// temp: stride x rows doubles shared by all passes of one call.
 void InversePass(double* source, double* destination, int w, int h, int stride, int levels,
                  double* temp) {
   if (levels > 0) InversePass(source, source, w / 2, h / 2, stride, levels - 1, temp);
-  const int hw = w / 2;
   const int hh = h / 2;
   // Vertical: source -> temp, a row of pairs at a time, so every read and
   // write runs along a row.
   for (int j = 0; j < hh; ++j) {
-    const double* lo = source + ptrdiff_t{j} * stride;
-    const double* d = lo + ptrdiff_t{hh} * stride;
+    const double* lo[5];
+    const double* d[3];
+    RowsAround(
+        j, hh, [&](int row) { return source + ptrdiff_t{row} * stride; }, lo, d);
     double* upper = temp + ptrdiff_t{2 * j} * stride;
-    double* lower = upper + stride;
-    PlainLine(lo, d, upper, lower, 1, w);
-    if (j == 0 || j == hh - 1) continue;
-    for (int x = 0; x < w; ++x) {
-      if (d[x] == 0) SmoothPair(lo + x, d + x, stride, j == 1, j == hh - 2, upper[x], lower[x]);
-    }
+    SynthesisePairRows(lo, d, j, hh, w, upper, upper + stride);
   }
   // Horizontal: temp -> destination. temp is not read again, so destination
   // may be source.
-  for (int y = 0; y < h; ++y) {
-    const double* lo = temp + ptrdiff_t{y} * stride;
-    const double* d = lo + hw;
-    double* out = destination + ptrdiff_t{y} * stride;
-    PlainLine(lo, d, out, out + 1, 2, hw);
-    for (int j = 1; j < hw - 1; ++j) {
-      if (d[j] == 0) SmoothPair(lo + j, d + j, 1, j == 1, j == hw - 2, out[2 * j], out[2 * j + 1]);
+  for (int y = 0; y < h; ++y)
+    SynthesiseRow(temp + ptrdiff_t{y} * stride, w, destination + ptrdiff_t{y} * stride);
+}
+
+// One synthesis pass of one plane, run a pair of output rows at a time:
+// the low rows come from the next coarser pass (the LL band's coefficients
+// for the coarsest) beside this pass's horizontal details, the detail rows
+// from the coefficients. It holds the few rows the smoothing looks at, not
+// the plane, and may start at any even output row.
+class SynthesisLevel {
+ public:
+  // pass p of a plane whose coefficients are rows; coarser is pass p + 1
+  // (null for the last pass) and must start at CoarserStart(firstRow).
+  SynthesisLevel(const CoefficientRows& rows, int width, int height, int pass,
+                 SynthesisLevel* coarser, int firstRow)
+      : rows_(rows),
+        coarser_(coarser),
+        w_(width >> pass),
+        hw_(w_ / 2),
+        hh_((height >> pass) / 2),
+        rightStretch_(rows.StretchOfPass(pass)),
+        pair_(firstRow / 2 - 1),
+        nextLow_(std::max(0, firstRow / 2 - 2)),
+        nextDetail_(std::max(0, firstRow / 2 - 1)),
+        doubles_(std::make_unique_for_overwrite<double[]>(size_t(w_) * kRows)) {}
+
+  // The first output row the coarser pass must give for one that starts at
+  // firstRow: the low rows of two pairs before, rounded down to a pair.
+  static int CoarserStart(int firstRow) { return std::max(0, firstRow / 2 - 2) & ~1; }
+
+  // Output row r (w doubles), valid until the next call; r never goes back
+  // to an earlier pair.
+  const double* Row(int r) {
+    while (pair_ < r / 2) Produce(++pair_);
+    return Out() + size_t(r % 2) * w_;
+  }
+
+ private:
+  // Rows held: eight low rows, four detail rows (rings over the pairs), the
+  // vertical result and the output, two rows each.
+  static constexpr int kLowRows = 8, kDetailRows = 4, kRows = kLowRows + kDetailRows + 4;
+
+  double* Low(int k) { return doubles_.get() + size_t(k % kLowRows) * w_; }
+  double* Detail(int k) { return doubles_.get() + size_t(kLowRows + k % kDetailRows) * w_; }
+  double* Vertical() { return doubles_.get() + size_t(kLowRows + kDetailRows) * w_; }
+  double* Out() { return Vertical() + 2 * size_t(w_); }
+
+  void Produce(int j) {
+    for (const int last = std::min(j + 2, hh_ - 1); nextLow_ <= last; ++nextLow_) {
+      // Beside the coarser pass's row, only this pass's own columns.
+      double* low = Low(nextLow_);
+      rows_.Row(nextLow_, coarser_ ? rightStretch_ : 0, w_, low);
+      if (coarser_) std::copy_n(coarser_->Row(nextLow_), hw_, low);
+    }
+    for (const int last = std::min(j + 1, hh_ - 1); nextDetail_ <= last; ++nextDetail_)
+      rows_.Row(hh_ + nextDetail_, 0, w_, Detail(nextDetail_));
+    const double* lo[5];
+    const double* d[3];
+    RowsAround(
+        j, hh_, [&](int row) -> const double* { return row < hh_ ? Low(row) : Detail(row - hh_); },
+        lo, d);
+    SynthesisePairRows(lo, d, j, hh_, w_, Vertical(), Vertical() + w_);
+    SynthesiseRow(Vertical(), w_, Out());
+    SynthesiseRow(Vertical() + w_, w_, Out() + w_);
+  }
+
+  const CoefficientRows& rows_;
+  SynthesisLevel* coarser_;
+  int w_, hw_, hh_;
+  int rightStretch_;  // where this pass's own columns begin in a coefficient row
+  int pair_, nextLow_, nextDetail_;
+  std::unique_ptr<double[]> doubles_;
+};
+
+// Every pass of one plane chained, giving the plane's rows from firstRow
+// (even) on in order.
+class PlaneRows {
+ public:
+  PlaneRows(const CoefficientRows& rows, int width, int height, int levels, int firstRow) {
+    int starts[kHwlMaxLevels + 1];
+    starts[0] = firstRow;
+    for (int p = 1; p <= levels; ++p) starts[p] = SynthesisLevel::CoarserStart(starts[p - 1]);
+    SynthesisLevel* coarser = nullptr;
+    for (int p = levels; p >= 0; --p) {
+      passes_[p] = std::make_unique<SynthesisLevel>(rows, width, height, p, coarser, starts[p]);
+      coarser = passes_[p].get();
     }
   }
-}
+  const double* Row(int r) { return passes_[0]->Row(r); }
+
+ private:
+  std::unique_ptr<SynthesisLevel> passes_[kHwlMaxLevels + 1];
+};
 
 // R, G, B of count elements. R and B are rounded to double before G uses
 // them, so G reads them back from r and b. Each loop only moves values
@@ -447,13 +592,10 @@ void DecodeSymbols(int32_t* plane, const uint8_t* codes, uint32_t codeCount, con
                    uint32_t valueCount, int width, int height, int valueBits) {
   // Every integer is written once: zeros where the codes say so, and zeros
   // after an early end.
-  struct {
-    int32_t* plane;
-    void Zeros(size_t n, size_t end) { std::fill(plane + n, plane + end, 0); }
-    void Value(size_t n, int32_t q) { plane[n] = q; }
-  } sink{plane};
-  ExpandSymbols(codes, codeCount, values, valueCount, size_t(width) * size_t(height), valueBits,
-                sink);
+  const UnpackedSymbols symbols{codes, codeCount, values, valueCount, valueBits};
+  SymbolPosition at;
+  IntegerSink sink{plane};
+  WalkSymbols(symbols, at, size_t(width) * size_t(height), sink);
 }
 
 void DequantisePlane(const int32_t* ints, double* coefficients, int width, int height, int levels,
@@ -563,73 +705,45 @@ void StoreBgr(const double* r, const double* g, const double* b, uint8_t* pixels
 
 namespace {
 
-// The coefficient planes of one picture and a wavelet working plane for
-// each of the two threads that decode a colour picture's planes, in one
-// block allocated per picture and not cleared: each step writes all it reads.
-class PictureWork {
- public:
-  explicit PictureWork(const HwlHeader& header)
-      : count_(PixelCount(header)),
-        planes_(PlaneCount(header)),
-        temps_(planes_ == 1 ? 1 : 2),
-        doubles_(std::make_unique_for_overwrite<double[]>(count_ * (planes_ + temps_))) {}
-
-  double* Plane(int c) { return doubles_.get() + count_ * c; }
-  // Working plane of thread half (0 or 1; grey pictures have only 0).
-  double* Temp(int half) { return doubles_.get() + count_ * (planes_ + half); }
-
- private:
-  size_t count_;
-  int planes_, temps_;
-  std::unique_ptr<double[]> doubles_;
-};
-
-// One channel's symbols into its coefficient plane: straight through the
-// dequantising sink, or for tables it cannot take (a band scale so small
-// that its factor overflows, a negative or NaN scale) through an integer
-// plane and DequantisePlane.
-void ExpandChannel(const HwlHeader& header, int c, const ChannelBlock& block, const HwlTable& table,
-                   double* plane) {
-  const int width = header.Width, height = header.Height, levels = header.Levels;
-  DequantisingSink sink(plane, width, height, levels, table);
-  if (sink.Usable()) {
-    ExpandSymbols(block.Codes(), header.CodeCount[c], block.Values(), header.ValueCount[c],
-                  PixelCount(header), header.ValueBits[c], sink);
-    return;
-  }
-  const auto ints = std::make_unique_for_overwrite<int32_t[]>(PixelCount(header));
-  DecodeSymbols(ints.get(), block.Codes(), header.CodeCount[c], block.Values(),
-                header.ValueCount[c], width, height, header.ValueBits[c]);
-  DequantisePlane(ints.get(), plane, width, height, levels, table);
-}
-
-// Decodes the planes of a picture whose tables and channel blocks are read,
-// and stores its pixels. A colour picture's three planes go to two threads,
-// the next plane to whichever is free, and each stores half of the pixels;
-// every plane and every pixel comes out the same on either thread.
+// Decodes a picture whose tables and channel blocks are read and stores its
+// pixels, a few rows of each pass at a time: no plane of the picture is
+// ever held whole. The planes are indexed on two threads, the next plane to
+// whichever is free; then each thread decodes and stores half of the rows,
+// every pass starting a little above its half. Every pixel comes out the
+// same on either thread.
 void DecodePicture(const HwlHeader& header, const HwlTable tables[3],
-                   std::vector<ChannelBlock>& blocks, PictureWork& work, uint8_t* out) {
+                   const std::vector<ChannelBlock>& blocks, uint8_t* out) {
   const int width = header.Width, height = header.Height, levels = header.Levels;
-  auto decodePlane = [&](int c, int half) {
-    blocks[c].Unpack();
-    ExpandChannel(header, c, blocks[c], tables[c], work.Plane(c));
-    InversePass(work.Plane(c), work.Plane(c), width, height, width, levels, work.Temp(half));
-  };
-  if (blocks.size() == 1) {
-    decodePlane(0, 0);
-    StoreGrey(work.Plane(0), out, width, height);
-    return;
-  }
+  const int planeCount = int(blocks.size());
+  std::optional<CoefficientRows> rows[3];
   std::atomic<int> nextPlane{0};
+  // Each plane counts down once indexed, or once its indexing has failed,
+  // so that neither thread waits for ever; a failure then ends both.
+  std::latch indexed(planeCount);
+  std::atomic<bool> failed{false};
+  const int split = (height / 2) & ~1;
   RunOnTwoThreads([&](int half) {
-    for (int c; (c = nextPlane.fetch_add(1)) < 3;) decodePlane(c, half);
-  });
-  const size_t count = PixelCount(header);
-  RunOnTwoThreads([&](int half) {
-    const size_t first = half == 0 ? 0 : count / 2;
-    const size_t end = half == 0 ? count / 2 : count;
-    StoreYuvAsBgr(work.Plane(0) + first, work.Plane(1) + first, work.Plane(2) + first,
-                  out + 4 * first, end - first);
+    for (int c; (c = nextPlane.fetch_add(1)) < planeCount; indexed.count_down()) {
+      try {
+        rows[c].emplace(blocks[c], tables[c], width, height, levels);
+      } catch (...) {
+        failed = true;
+        indexed.count_down();
+        throw;
+      }
+    }
+    indexed.wait();
+    if (failed) return;
+    const int first = half == 0 ? 0 : split, end = half == 0 ? split : height;
+    std::optional<PlaneRows> planes[3];
+    for (int c = 0; c < planeCount; ++c) planes[c].emplace(*rows[c], width, height, levels, first);
+    for (int y = first; y < end; ++y) {
+      if (planeCount == 1)
+        StoreGrey(planes[0]->Row(y), out + size_t(y) * width, width, 1);
+      else
+        StoreYuvAsBgr(planes[0]->Row(y), planes[1]->Row(y), planes[2]->Row(y),
+                      out + size_t(y) * width * 4, size_t(width));
+    }
   });
 }
 
@@ -653,14 +767,13 @@ HwlStatus LoadFromStream(std::unique_ptr<uint8_t[]>& pixels, HwlHeader& header, 
       fresh = std::make_unique_for_overwrite<uint8_t[]>(planeCount == 1 ? count : count * 4);
       out = fresh.get();
     }
-    PictureWork work(read);
     HwlTable tables[3] = {};
     HwlTable* const tablePointers[3] = {&tables[0], &tables[1], &tables[2]};
     ReadTables(stream, read, tablePointers);
     std::vector<ChannelBlock> blocks;
     blocks.reserve(planeCount);
     for (int c = 0; c < planeCount; ++c) blocks.emplace_back(read, c).Read(stream);
-    DecodePicture(read, tables, blocks, work, out);
+    DecodePicture(read, tables, blocks, out);
     if (allocate) pixels = std::move(fresh);
   } catch (const std::bad_alloc&) {
     // The header's size passed the limit, yet this process cannot hold it:

@@ -1,11 +1,16 @@
 // HWL decoder: file -> pixel buffer ready for texture upload.
 //
 // Use: LoadHwlImage(pixels, header, "data/picture00.hwl", true). The caller
-// owns the header and the pixel buffer; every working plane and table lives
-// only inside the call. A colour picture's planes are decoded on the calling
-// thread and one more that lives only inside the call; the result does not
-// depend on which thread decodes what. The lower-level steps are public so
-// that tests and tools can run each one alone.
+// owns the header and the pixel buffer; all working memory lives only
+// inside the call. The lower-level steps are public so that tests and tools
+// can run each one alone; they work on whole planes.
+//
+// Memory. Beside the pixel buffer the loader holds the file's packed streams
+// and a few rows of each wavelet pass per plane, never a whole plane: rows
+// are decoded on demand from an index of where each row's symbols start.
+// The calling thread and one more that lives only inside the call each
+// decode half of the rows; the result does not depend on which thread
+// decodes what.
 //
 // Limits. A file is rejected as Malformed before anything is allocated when
 // Levels > 16, a used plane's ValueBits is outside 1..8, or Width or Height is

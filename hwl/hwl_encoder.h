@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "hwl/hwl_format.h"
 #include "hwl/hwl_stream.h"
@@ -23,8 +24,11 @@
 // temporaries, then ForwardWavelet of each into y, u, v.
 void RgbToYuvPlanes(const double* r, const double* g, const double* b, double* y, double* u,
                     double* v, int w, int h, int stride, int rows, int levels);
+// The one colour conversion of every encoding path: plane 0, 1 or 2 (Y, U
+// or V) of one pixel.
+double YuvOfRgb(int plane, double r, double g, double b);
 // Levels + 1 analysis passes over the region w x h; source and destination may
-// be the same plane.
+// be the same plane. Its working memory is a strip of 64 columns, not a plane.
 void ForwardWavelet(const double* source, double* destination, int w, int h, int stride, int rows,
                     int levels);
 
@@ -64,3 +68,24 @@ void WriteHwlStream(HwlStream& stream, const int32_t* intsY, const int32_t* ints
                     const int32_t* intsV, int width, int height, int depth, int levels,
                     const double* tableY, const double* tableU, const double* tableV, int bitsY,
                     int bitsU, int bitsV);
+
+// A file written one coefficient plane at a time, for a caller that holds
+// one plane at a time: each plane is quantised as QuantisePlane does it and
+// coded as EncodeSymbols does it, straight into packed streams, without an
+// integer plane. The bytes are those WriteHwlStream writes from the same
+// planes. Depth 8 takes one plane, depth 24 three (Y, U, V in that order).
+class HwlPlaneWriter {
+ public:
+  HwlPlaneWriter(int width, int height, int depth, int levels, const int bits[3]);
+  // The next plane's width x height coefficients; read only during the call.
+  void AddPlane(const double* coefficients);
+  // The whole file, once every plane is added.
+  std::vector<uint8_t> Finish();
+
+ private:
+  int width_, height_, levels_, planeCount_;
+  int planesAdded_ = 0;
+  HwlHeader header_;
+  double tables_[3][kHwlTableEntries] = {};
+  std::vector<uint8_t> file_;
+};

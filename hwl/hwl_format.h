@@ -120,9 +120,9 @@ inline constexpr uint8_t kHwlColourDepth = 24;
 inline constexpr int kHwlTableEntries = 18;
 inline constexpr int kHwlMaxLevels = kHwlTableEntries - 2;
 inline constexpr int kHwlMaxValueBits = 8;
-// Largest picture a file may claim, in pixels (8192 x 8192). Decoding takes
-// about 60 bytes a pixel for colour, and the header alone decides it, so a
-// few bytes must not be able to ask for tens of gigabytes.
+// Largest picture a file may claim, in pixels (8192 x 8192). The pixel
+// buffer's size (4 bytes a pixel for colour) follows from the header alone,
+// so a few bytes must not be able to ask for gigabytes.
 inline constexpr uint32_t kHwlMaxPixels = 1u << 26;
 
 // 1/sqrt(2) as the double both directions of the wavelet use.

@@ -8,72 +8,61 @@
 #include "hwl/hwl_decoder.h"
 #include "hwl/hwl_encoder.h"
 
+namespace {
+
+// Sample n of plane c as the encoder sees it: Y, U or V of a colour
+// picture, the sample of a one-channel grey picture, the brightness (the
+// colour planes' Y) of a grey picture from three channels.
+double PlaneSample(const uint8_t* samples, int channels, bool colour, int c, size_t n) {
+  const uint8_t* p = &samples[n * channels];
+  if (channels == 1) return p[0];
+  return YuvOfRgb(colour ? c : 0, p[0], p[1], p[2]);
+}
+
+}  // namespace
+
 HwlEncodedPicture EncodeHwlPicture(const uint8_t* samples, int channels, int width, int height,
                                    const HwlPictureSettings& s, bool colour) {
-  const int levels = s.levels;
   const size_t count = size_t(width) * height;
   HwlEncodedPicture result;
   result.colour = colour;
-  std::vector<double> planes[3];
-  std::vector<int32_t> ints[3];
-  double tables[3][kHwlTableEntries] = {};
-  const int planeCount = colour ? 3 : 1;
-  for (int c = 0; c < planeCount; ++c) {
-    planes[c].resize(count);
-    ints[c].resize(count);
+  // One coefficient plane at a time, each coded before the next is made.
+  HwlPlaneWriter writer(width, height, colour ? kHwlColourDepth : kHwlGreyDepth, s.levels, s.bits);
+  std::vector<double> plane(count);
+  for (int c = 0; c < (colour ? 3 : 1); ++c) {
+    for (size_t n = 0; n < count; ++n) plane[n] = PlaneSample(samples, channels, colour, c, n);
+    ForwardWavelet(plane.data(), plane.data(), width, height, width, height, s.levels);
+    if (s.zeroSmall)
+      result.zeroed += ZeroSmallCoefficients(plane.data(), s.threshold, width, height, s.levels);
+    writer.AddPlane(plane.data());
   }
-  if (colour) {
-    result.reference.assign(samples, samples + count * 3);
-    std::vector<double> rgb[3];
-    for (int c = 0; c < 3; ++c) {
-      rgb[c].resize(count);
-      for (size_t n = 0; n < count; ++n) rgb[c][n] = samples[3 * n + c];
-    }
-    RgbToYuvPlanes(rgb[0].data(), rgb[1].data(), rgb[2].data(), planes[0].data(), planes[1].data(),
-                   planes[2].data(), width, height, width, height, levels);
-  } else {
-    for (size_t n = 0; n < count; ++n) {
-      const uint8_t* p = &samples[n * channels];
-      // Brightness of a colour picture, weighted as the colour planes' Y.
-      planes[0][n] =
-          channels == 1 ? p[0] : static_cast<double>(p[0] * 0.3L + p[1] * 0.59L + p[2] * 0.11L);
-    }
-    result.reference = planes[0];
-    ForwardWavelet(planes[0].data(), planes[0].data(), width, height, width, height, levels);
-  }
-  if (s.zeroSmall)
-    for (int c = 0; c < planeCount; ++c)
-      result.zeroed += ZeroSmallCoefficients(planes[c].data(), s.threshold, width, height, levels);
-  if (colour) {
-    QuantisePlanes(planes[0].data(), planes[1].data(), planes[2].data(), ints[0].data(),
-                   ints[1].data(), ints[2].data(), width, height, levels, s.bits[0], s.bits[1],
-                   s.bits[2], tables[0], tables[1], tables[2]);
-  } else {
-    QuantisePlane(planes[0].data(), ints[0].data(), width, height, levels, s.bits[0], tables[0]);
-  }
-  HwlMemoryStream stream;
-  WriteHwlStream(stream, ints[0].data(), ints[1].data(), ints[2].data(), width, height,
-                 colour ? kHwlColourDepth : kHwlGreyDepth, levels, tables[0], tables[1], tables[2],
-                 s.bits[0], s.bits[1], s.bits[2]);
-  result.bytes = stream.Bytes();
+  result.bytes = writer.Finish();
   return result;
 }
 
-double DecodedPsnr(const HwlEncodedPicture& encoded) {
-  HwlMemoryStream stream(encoded.bytes);
+double DecodedPsnr(const HwlEncodedPicture& encoded, const uint8_t* samples, int channels) {
+  HwlByteView stream(encoded.bytes);
   std::unique_ptr<uint8_t[]> pixels;
   HwlHeader header{};
   if (LoadHwlImageFromStream(pixels, header, stream, true) != HwlError::None || !pixels)
     return std::numeric_limits<double>::quiet_NaN();
+  // What a perfect decoder gives back: the samples, or for a grey picture
+  // from three channels the brightness it was encoded from.
+  const size_t count = size_t(header.Width) * header.Height;
+  const int compared = encoded.colour ? 3 : 1;
   double squares = 0;
-  const size_t samples = encoded.reference.size();
-  for (size_t i = 0; i < samples; ++i) {
-    // Colour comes back as blue, green, red, 0 per pixel.
-    const uint8_t decoded = encoded.colour ? pixels[4 * (i / 3) + 2 - i % 3] : pixels[i];
-    const double difference = decoded - encoded.reference[i];
-    squares += difference * difference;
+  for (size_t n = 0; n < count; ++n) {
+    for (int c = 0; c < compared; ++c) {
+      // Colour comes back as blue, green, red, 0 per pixel.
+      const uint8_t decoded = encoded.colour ? pixels[4 * n + 2 - c] : pixels[n];
+      const double reference =
+          encoded.colour ? samples[3 * n + c] : PlaneSample(samples, channels, false, 0, n);
+      const double difference = decoded - reference;
+      squares += difference * difference;
+    }
   }
-  return squares == 0 ? INFINITY : 10 * std::log10(255.0 * 255.0 * samples / squares);
+  return squares == 0 ? INFINITY
+                      : 10 * std::log10(255.0 * 255.0 * double(count) * compared / squares);
 }
 
 std::string DescribeHwlCost(const HwlEncodedPicture& encoded, int width, int height, double psnr) {

@@ -21,19 +21,19 @@ struct HwlPictureSettings {
 };
 
 struct HwlEncodedPicture {
-  std::vector<uint8_t> bytes;     // the whole file
-  int64_t zeroed = 0;             // coefficients set to 0 by the threshold
-  std::vector<double> reference;  // what a perfect decoder gives back, per sample
+  std::vector<uint8_t> bytes;  // the whole file
+  int64_t zeroed = 0;          // coefficients set to 0 by the threshold
   bool colour = false;
 };
 
 HwlEncodedPicture EncodeHwlPicture(const uint8_t* samples, int channels, int width, int height,
                                    const HwlPictureSettings& settings, bool colour);
 
-// Peak signal-to-noise ratio of the decoded bytes against the reference, in
-// dB (peak 255); infinite when they agree exactly, NaN when the bytes do not
-// decode.
-double DecodedPsnr(const HwlEncodedPicture& encoded);
+// Peak signal-to-noise ratio of the decoded bytes against the samples they
+// were encoded from (the same samples, channels as EncodeHwlPicture took),
+// in dB (peak 255); infinite when they agree exactly, NaN when the bytes do
+// not decode.
+double DecodedPsnr(const HwlEncodedPicture& encoded, const uint8_t* samples, int channels);
 
 // "N bytes, X bits per pixel, PSNR Y dB", or "..., lossless" for an infinite
 // PSNR: the figures both reports give.

@@ -19,12 +19,42 @@ uint64_t HwlStream::Remaining() const {
   return position < size ? size - position : 0;
 }
 
-size_t HwlMemoryStream::ReadSome(void* destination, size_t count) {
-  if (position_ >= bytes_.size()) return 0;
-  const size_t moved = static_cast<size_t>(std::min<uint64_t>(count, bytes_.size() - position_));
-  std::memcpy(destination, bytes_.data() + position_, moved);
-  position_ += moved;
+namespace {
+
+// Reading and lending from bytes in memory at position, for both streams
+// that keep their bytes there.
+size_t CopyOut(std::span<const uint8_t> bytes, uint64_t& position, void* destination,
+               size_t count) {
+  if (position >= bytes.size()) return 0;
+  const size_t moved = static_cast<size_t>(std::min<uint64_t>(count, bytes.size() - position));
+  std::memcpy(destination, bytes.data() + position, moved);
+  position += moved;
   return moved;
+}
+
+const uint8_t* LendOut(std::span<const uint8_t> bytes, uint64_t& position, size_t count) {
+  if (position > bytes.size() || bytes.size() - position < count) return nullptr;
+  const uint8_t* lent = bytes.data() + position;
+  position += count;
+  return lent;
+}
+
+}  // namespace
+
+size_t HwlMemoryStream::ReadSome(void* destination, size_t count) {
+  return CopyOut(bytes_, position_, destination, count);
+}
+
+const uint8_t* HwlMemoryStream::Lend(size_t count) {
+  return LendOut(bytes_, position_, count);
+}
+
+size_t HwlByteView::ReadSome(void* destination, size_t count) {
+  return CopyOut(bytes_, position_, destination, count);
+}
+
+const uint8_t* HwlByteView::Lend(size_t count) {
+  return LendOut(bytes_, position_, count);
 }
 
 size_t HwlMemoryStream::WriteSome(const void* source, size_t count) {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -33,6 +34,10 @@ class HwlStream {
   virtual uint64_t Size() const = 0;
   // Bytes between the position and the end; 0 when the position is past it.
   uint64_t Remaining() const;
+  // The next count bytes where the stream keeps them, valid while it lives
+  // unchanged, and the position moved past them; null, the position kept,
+  // from a stream that does not keep its bytes in memory or has fewer left.
+  virtual const uint8_t* Lend(size_t) { return nullptr; }
 
  protected:
   // Move up to count bytes; return how many moved.
@@ -51,6 +56,7 @@ class HwlMemoryStream : public HwlStream {
   uint64_t Position() const override { return position_; }
   void SetPosition(uint64_t position) override { position_ = position; }
   uint64_t Size() const override { return bytes_.size(); }
+  const uint8_t* Lend(size_t count) override;
 
  protected:
   size_t ReadSome(void* destination, size_t count) override;
@@ -58,6 +64,26 @@ class HwlMemoryStream : public HwlStream {
 
  private:
   std::vector<uint8_t> bytes_;
+  uint64_t position_ = 0;
+};
+
+// A read-only stream over bytes that another owns and keeps alive and
+// unchanged while it is read; writing is a write error.
+class HwlByteView : public HwlStream {
+ public:
+  explicit HwlByteView(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+
+  uint64_t Position() const override { return position_; }
+  void SetPosition(uint64_t position) override { position_ = position; }
+  uint64_t Size() const override { return bytes_.size(); }
+  const uint8_t* Lend(size_t count) override;
+
+ protected:
+  size_t ReadSome(void* destination, size_t count) override;
+  size_t WriteSome(const void*, size_t) override { return 0; }
+
+ private:
+  std::span<const uint8_t> bytes_;
   uint64_t position_ = 0;
 };
 

@@ -1,16 +1,22 @@
 // Decode and encode speed of HWL beside libpng on the same picture, and a
 // memcpy of the decoded size as the ceiling. Counters: megapixels per second
 // of wall-clock time, the time a caller waits: a colour picture is decoded on
-// two threads (the CPU column is the calling thread's share only).
+// two threads (the CPU column is the calling thread's share only). The
+// ...OneCpu rows run the same decodes with the process held on one CPU, so
+// that their time is the work of all threads together, and their CPU
+// column is the whole process's: the figure per CPU, which other jobs on
+// the machine disturb far less than the wall clock.
 //   build/bin/hwl_bench
 #include <benchmark/benchmark.h>
 #include <png.h>
+#include <sched.h>
 
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "bench/hwl/bench_picture.h"
 #include "hwl/hwl_decoder.h"
 #include "hwl/hwl_encoder.h"
 
@@ -21,18 +27,8 @@ struct Picture {
   std::vector<uint8_t> samples;  // R, G, B or grey
 };
 
-// Smooth colour fields with some fine detail: a stand-in for the show's pictures.
 Picture MakePicture(int width, int height, int channels) {
-  Picture p{width, height, channels, std::vector<uint8_t>(size_t(width) * height * channels)};
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x)
-      for (int c = 0; c < channels; ++c) {
-        const double v = 128 + 60 * std::sin(x * (0.02 + 0.01 * c)) * std::cos(y * 0.03) +
-                         30 * std::sin((x + y) * 0.2 + c) + ((x * 7 + y * 13) % 9);
-        p.samples[(size_t(y) * width + x) * channels + c] =
-            static_cast<uint8_t>(std::clamp(v, 0.0, 255.0));
-      }
-  return p;
+  return {width, height, channels, hwlbench::MakeSamples(width, height, channels)};
 }
 
 constexpr int kLevels = 4;
@@ -145,6 +141,30 @@ void Finish(benchmark::State& state, const Picture& p) {
   state.SetLabel(p.channels == 3 ? "512x512 colour" : "256x256 grey");
 }
 
+// Holds the process on one CPU while it lives, so that a decode that starts
+// a second thread takes as long as all its threads' work together: the
+// figure per CPU beside the wall-clock one.
+class OneCpu {
+ public:
+  OneCpu() {
+    sched_getaffinity(0, sizeof saved_, &saved_);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+      if (CPU_ISSET(cpu, &saved_)) {
+        CPU_SET(cpu, &one);
+        break;
+      }
+    sched_setaffinity(0, sizeof one, &one);
+  }
+  ~OneCpu() { sched_setaffinity(0, sizeof saved_, &saved_); }
+  OneCpu(const OneCpu&) = delete;
+  OneCpu& operator=(const OneCpu&) = delete;
+
+ private:
+  cpu_set_t saved_;
+};
+
 void HwlDecode(benchmark::State& state) {
   const Picture p = PictureFor(state);
   CallerPlanes caller(p);
@@ -158,6 +178,11 @@ void HwlDecode(benchmark::State& state) {
     benchmark::DoNotOptimize(pixels.get());
   }
   Finish(state, p);
+}
+
+void HwlDecodeOneCpu(benchmark::State& state) {
+  const OneCpu pinned;
+  HwlDecode(state);
 }
 
 void HwlEncode(benchmark::State& state) {
@@ -176,6 +201,11 @@ void PngDecode(benchmark::State& state) {
     benchmark::DoNotOptimize(out.data());
   }
   Finish(state, p);
+}
+
+void PngDecodeOneCpu(benchmark::State& state) {
+  const OneCpu pinned;
+  PngDecode(state);
 }
 
 void PngEncode(benchmark::State& state) {
@@ -200,6 +230,18 @@ void MemcpyOutput(benchmark::State& state) {
 
 BENCHMARK(HwlDecode)->Arg(3)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(PngDecode)->Arg(3)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(HwlDecodeOneCpu)
+    ->Arg(3)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+BENCHMARK(PngDecodeOneCpu)
+    ->Arg(3)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 BENCHMARK(HwlEncode)->Arg(3)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(PngEncode)->Arg(3)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(MemcpyOutput)->Arg(3)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();

@@ -10,7 +10,9 @@
 
 #include "hwl/hwl_decoder.h"
 #include "hwl/hwl_encoder.h"
+#include "hwl/hwl_picture.h"
 #include "tests/hwl/hwl_test_support.h"
+#include "tests/support/allocation_counter.h"
 
 namespace {
 
@@ -42,41 +44,18 @@ struct Encoded {
   int depth;
 };
 
-// Encodes samples (1 or 3 channels) with the library's pipeline.
+// Encodes samples (1 or 3 channels) with the library's whole-picture encode.
 Encoded EncodePicture(const std::vector<uint8_t>& samples, int channels, int width, int height,
                       int levels, int bitsY, int bitsUV, double threshold) {
-  const size_t count = size_t(width) * height;
-  std::vector<double> planes[3];
-  std::vector<int32_t> ints[3];
-  double tables[3][kHwlTableEntries] = {};
-  for (int c = 0; c < 3; ++c) {
-    planes[c].assign(count, 0);
-    ints[c].assign(count, 0);
-  }
-  if (channels == 3) {
-    std::vector<double> rgb[3];
-    for (int c = 0; c < 3; ++c) {
-      rgb[c].resize(count);
-      for (size_t n = 0; n < count; ++n) rgb[c][n] = samples[3 * n + c];
-    }
-    RgbToYuvPlanes(rgb[0].data(), rgb[1].data(), rgb[2].data(), planes[0].data(), planes[1].data(),
-                   planes[2].data(), width, height, width, height, levels);
-    for (auto& plane : planes)
-      if (threshold > 0) ZeroSmallCoefficients(plane.data(), threshold, width, height, levels);
-    QuantisePlanes(planes[0].data(), planes[1].data(), planes[2].data(), ints[0].data(),
-                   ints[1].data(), ints[2].data(), width, height, levels, bitsY, bitsUV, bitsUV,
-                   tables[0], tables[1], tables[2]);
-  } else {
-    for (size_t n = 0; n < count; ++n) planes[0][n] = samples[n];
-    ForwardWavelet(planes[0].data(), planes[0].data(), width, height, width, height, levels);
-    if (threshold > 0) ZeroSmallCoefficients(planes[0].data(), threshold, width, height, levels);
-    QuantisePlane(planes[0].data(), ints[0].data(), width, height, levels, bitsY, tables[0]);
-  }
-  HwlMemoryStream stream;
-  const int depth = channels == 3 ? 24 : 8;
-  WriteHwlStream(stream, ints[0].data(), ints[1].data(), ints[2].data(), width, height, depth,
-                 levels, tables[0], tables[1], tables[2], bitsY, bitsUV, bitsUV);
-  return {stream.Bytes(), depth};
+  HwlPictureSettings settings;
+  settings.levels = levels;
+  settings.bits[0] = bitsY;
+  settings.bits[1] = settings.bits[2] = bitsUV;
+  settings.zeroSmall = threshold > 0;
+  settings.threshold = threshold;
+  const bool colour = channels == 3;
+  return {EncodeHwlPicture(samples.data(), channels, width, height, settings, colour).bytes,
+          colour ? 24 : 8};
 }
 
 // Decoded pixels back to the samples' layout (B, G, R, 0 -> R, G, B).
@@ -307,6 +286,49 @@ TEST_F(HwlFiles, BadFilesAreRefusedBeforeAnythingIsAllocated) {
     EXPECT_EQ(streamStatus.code, c.error);
     EXPECT_EQ(streamStatus.detail, c.detail);
     EXPECT_EQ(bool(streamed), c.error == HwlError::None);
+  }
+}
+
+// Headers that ask for the largest picture and are refused: the refusal
+// allocates no buffer the header sizes (the smallest, the grey pixels, is
+// 64 MB), only its message. A valid file of the same kind shows that the
+// count sees the buffers.
+TEST_F(HwlFiles, RefusedHeadersAllocateNothingTheirSizeAsks) {
+  const struct {
+    const char* name;
+    int width, height, depth, levels, bits;
+    uint32_t codeCount;
+    HwlError error;
+  } cases[] = {
+      {"valid, to see the buffers counted", 64, 64, 24, 2, 8, 0, HwlError::None},
+      {"counts past the end", 8192, 8192, 24, 4, 8, 0xFFFFFFFF, HwlError::ShortRead},
+      {"grey, counts past the end", 8192, 8192, 8, 4, 8, 1u << 30, HwlError::ShortRead},
+      {"17 levels", 8192, 8192, 24, 17, 8, 0, HwlError::Malformed},
+      {"value bits 9", 8192, 8192, 24, 4, 9, 0, HwlError::Malformed},
+      {"above the pixel limit", 8256, 8256, 24, 4, 8, 0, HwlError::Malformed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    hwltest::FileBuilder file(c.width, c.height, c.depth, c.levels);
+    const int planes = c.depth == 24 ? 3 : 1;
+    for (int t = 0; t < planes; ++t) file.Table({1, 1, 1, 1});
+    // Codes: one run of 1024 zeros per plane is too short for a valid
+    // picture's plane; the rest of it is 0.
+    for (int p = 0; p < planes; ++p) file.Channel(p, 2, 1, c.bits, {0x0D}, {0xFF});
+    if (c.codeCount != 0) file.header.CodeCount[0] = c.codeCount;
+    const std::vector<uint8_t> bytes = file.File();
+    HwlMemoryStream stream(bytes);
+    std::unique_ptr<uint8_t[]> pixels;
+    HwlHeader header{};
+    const size_t before = AllocatedBytes();
+    const HwlStatus status = LoadHwlImageFromStream(pixels, header, stream, true);
+    const size_t allocated = AllocatedBytes() - before;
+    EXPECT_EQ(status.code, c.error) << status.Text();
+    const size_t pixelBytes = size_t(c.width) * c.height * (planes == 3 ? 4 : 1);
+    if (c.error == HwlError::None)
+      EXPECT_GE(allocated, pixelBytes);
+    else
+      EXPECT_LT(allocated, 4096u);
   }
 }
 

@@ -6,10 +6,15 @@
 
 namespace {
 std::atomic<size_t> allocations{0};
-}
+std::atomic<size_t> allocatedBytes{0};
+}  // namespace
 
 size_t AllocationCount() {
   return allocations.load();
+}
+
+size_t AllocatedBytes() {
+  return allocatedBytes.load();
 }
 
 // The counting allocator hands out malloc blocks, so its deletes free them;
@@ -18,6 +23,7 @@ size_t AllocationCount() {
 
 void* operator new(size_t size) {
   allocations.fetch_add(1, std::memory_order_relaxed);
+  allocatedBytes.fetch_add(size, std::memory_order_relaxed);
   if (void* p = std::malloc(size ? size : 1)) return p;
   throw std::bad_alloc();
 }

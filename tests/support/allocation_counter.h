@@ -6,3 +6,5 @@
 #include <cstddef>
 
 size_t AllocationCount();
+// Bytes asked of operator new in the same program, all calls together.
+size_t AllocatedBytes();

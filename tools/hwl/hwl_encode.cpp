@@ -110,7 +110,7 @@ int EncodeCommand(std::span<const std::string> words) {
     report += figures;
   }
   if (settings.zeroSmall) report += ", " + std::to_string(encoded.zeroed) + " coefficients zeroed";
-  const double psnr = DecodedPsnr(encoded);
+  const double psnr = DecodedPsnr(encoded, picture.Samples.data(), picture.Channels);
   if (std::isnan(psnr)) throw ToolError(out + ": the encoded result does not decode");
   report += ": " + DescribeHwlCost(encoded, picture.Width, picture.Height, psnr);
   std::fprintf(stderr, "%s\n", report.c_str());

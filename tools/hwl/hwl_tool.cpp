@@ -79,6 +79,21 @@ uint64_t MostBodyBytes(const HwlHeader& header) {
 
 // [SECTION] decode
 
+// The decoder's buffer for IN (W x H bytes for grey, W x H x 4 bytes blue,
+// green, red, 0 for colour) and its header. The file's bytes are gone when
+// it returns.
+std::unique_ptr<uint8_t[]> DecodeFile(const std::string& in, HwlHeader& header) {
+  InputFile input(in);
+  std::vector<uint8_t> bytes;
+  header = ReadCheckedHeader(in, input, bytes);
+  input.Read(bytes, static_cast<size_t>(std::min<uint64_t>(MostBodyBytes(header), SIZE_MAX)));
+  HwlMemoryStream stream(std::move(bytes));
+  std::unique_ptr<uint8_t[]> pixels;
+  const HwlStatus status = LoadHwlImageFromStream(pixels, header, stream, true);
+  if (!status.Ok()) throw ToolError(in + ": " + status.Text());
+  return pixels;
+}
+
 int DecodeCommand(std::span<const std::string> words) {
   static constexpr OptionSpec kOptions[] = {{"--raw", 0, false}};
   const Arguments arguments = ParseArguments(words, kOptions);
@@ -89,14 +104,8 @@ int DecodeCommand(std::span<const std::string> words) {
   if (!raw) CheckPictureOutput(out, false);
   RefuseSameFile(in, out);
 
-  InputFile input(in);
-  std::vector<uint8_t> bytes;
-  HwlHeader header = ReadCheckedHeader(in, input, bytes);
-  input.Read(bytes, static_cast<size_t>(std::min<uint64_t>(MostBodyBytes(header), SIZE_MAX)));
-  HwlMemoryStream stream(std::move(bytes));
-  std::unique_ptr<uint8_t[]> pixels;
-  const HwlStatus status = LoadHwlImageFromStream(pixels, header, stream, true);
-  if (!status.Ok()) throw ToolError(in + ": " + status.Text());
+  HwlHeader header{};
+  std::unique_ptr<uint8_t[]> pixels = DecodeFile(in, header);
   const bool colour = header.Depth == kHwlColourDepth;
   const size_t count = size_t(header.Width) * header.Height;
   if (raw) {
@@ -117,6 +126,7 @@ int DecodeCommand(std::span<const std::string> words) {
       picture.Samples[n] = pixels[n];
     }
   }
+  pixels.reset();  // the picture's own copy is all the writing needs
   WritePicture(out, picture);
   return kExitSuccess;
 }

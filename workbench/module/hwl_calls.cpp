@@ -80,7 +80,7 @@ EMSCRIPTEN_KEEPALIVE const char* wbEncodeHwl(int32_t layer, int levels, int bits
   settings.levels = levels;
   std::copy(std::begin(bits), std::end(bits), settings.bits);
   LastEncoded = EncodeHwlPicture(rgb, 3, width, height, settings, true);
-  const double psnr = DecodedPsnr(LastEncoded);
+  const double psnr = DecodedPsnr(LastEncoded, rgb, 3);
   if (std::isnan(psnr)) {
     result = "error: the encoded result does not decode";
     return result.c_str();
