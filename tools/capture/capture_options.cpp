@@ -25,6 +25,7 @@ constexpr OptionSpec kOptions[] = {
     {"--frames", 0, true},   {"--png", 0, true},     {"--overwrite", 'y', false},
     {"--quiet", 'q', false}, {"--gl", 0, true},      {"--supersample", 0, true},
     {"--quality", 0, true},  {"--crf", 0, true},     {"--preset", 0, true},
+    {"--part", 0, true},
 };
 
 // Frame sizes by name: the usual upload sizes.
@@ -156,6 +157,15 @@ const char* const kCaptureUsage =
     "                    one PNG of the show at exactly MS\n"
     "  An existing video, still or frames are not replaced without -y.\n"
     "\n"
+    "Spread over machines:\n"
+    "  --part K/N        part K of N of the video the same options make: a run of\n"
+    "                    whole frames cut where the scenes' drawing cost reaches\n"
+    "                    K/N of the whole, video only, labelled in its metadata\n"
+    "  --join PART.mp4... -o FILE.mp4\n"
+    "                    checks the files are every part of one capture once,\n"
+    "                    copies their video into one and adds the sound: the\n"
+    "                    file one run makes (run from the folder with data/)\n"
+    "\n"
     "  --gl legacy|es3   draw with desktop OpenGL 1.1 (default) or through the\n"
     "                    GL 1.1 layer over OpenGL ES 3.0\n"
     "  -y, --overwrite   replace an existing output\n"
@@ -232,6 +242,8 @@ CaptureOptions ParseCaptureOptions(const std::vector<std::string>& words) {
     } else if (name == "--frames") {
       options.path = FileName(option, "a folder");
       haveFrames = true;
+    } else if (name == "--part") {
+      options.part = ParsePartNumber("--part", option.value);
     } else if (name == "--png") {
       png = FileName(option, "a file name");
       havePng = true;
@@ -260,6 +272,8 @@ CaptureOptions ParseCaptureOptions(const std::vector<std::string>& words) {
   } else {
     tools::RequireExtension(options.path, {"mp4"});
   }
+  if (options.part.IsPart() && options.output != CaptureOutput::Video)
+    throw UsageError("--part makes part of a video: use it with -o FILE.mp4");
   if (haveTo && options.toMs <= options.fromMs) {
     throw UsageError("--to " + std::to_string(options.toMs) + " must lie after --from " +
                      std::to_string(options.fromMs));

@@ -30,10 +30,13 @@
 #include "tools/capture/expected_size.h"
 #include "tools/capture/frame_layout.h"
 #include "tools/capture/frame_queue.h"
+#include "tools/capture/join.h"
 #include "tools/capture/offscreen_show.h"
+#include "tools/capture/parts.h"
 #include "tools/capture/pixels.h"
 #include "tools/capture/png_output.h"
 #include "tools/capture/progress.h"
+#include "tools/capture/scene_costs.h"
 #include "tools/capture/video_output.h"
 #include "tools/common/files.h"
 #include "tools/common/mp3_status.h"
@@ -229,20 +232,49 @@ std::vector<uint16_t> FrameKinds(const FramePlan& plan) {
   return kinds;
 }
 
+// A part's frames among the plan's, by the drawing cost of the schedule the
+// show has loaded, with the line that says them and their expected time.
+FrameRun PlanPart(const CaptureOptions& options, const FramePlan& plan) {
+  const std::vector<int64_t> costs =
+      KeptFrameCosts(plan, LayOutFrame(options.width, options.height, options.supersample));
+  const FrameRun run = PartOfCosts(costs, plan.firstKept, options.part);
+  if (!options.quiet) {
+    int64_t microseconds = 0;
+    for (int64_t frame = run.first; frame <= run.last; ++frame)
+      microseconds += costs[static_cast<size_t>(frame - plan.firstKept)];
+    std::fprintf(stderr,
+                 "%s: part %d/%d: frames %lld to %lld (%lld of %lld), %d to %d ms, "
+                 "expected time %s on 2 cores -> %s\n",
+                 kProgram, options.part.k, options.part.n, static_cast<long long>(run.first),
+                 static_cast<long long>(run.last), static_cast<long long>(run.Frames()),
+                 static_cast<long long>(plan.KeptFrames()), FrameTimeMs(run.first, plan.fps),
+                 FrameTimeMs(run.last + 1, plan.fps), DurationText(microseconds).c_str(),
+                 options.path.c_str());
+  }
+  return run;
+}
+
 int Capture(const std::vector<std::string>& words) {
+  if (std::find(words.begin(), words.end(), "--join") != words.end()) return JoinParts(words);
   const CaptureOptions options = ParseCaptureOptions(words);
   SetFatalReportHandler(ThrowFatalReport);
   // Over a file size limit a write fails (and is reported) instead of ending
   // the process; ffmpeg inherits this.
   signal(SIGXFSZ, SIG_IGN);
 
-  const FramePlan plan = options.output == CaptureOutput::Still
-                             ? PlanStill(options.fps, options.atMs)
-                             : PlanRange(options.fps, options.fromMs, options.toMs);
+  FramePlan plan = options.output == CaptureOutput::Still
+                       ? PlanStill(options.fps, options.atMs)
+                       : PlanRange(options.fps, options.fromMs, options.toMs);
   if (plan.KeptFrames() < 1) {
     throw tools::UsageError("no frame at " + std::to_string(options.fps) + " fps falls in [" +
                             std::to_string(options.fromMs) + ", " + std::to_string(options.toMs) +
                             ") ms");
+  }
+
+  if (options.part.n > plan.KeptFrames()) {
+    throw tools::UsageError("--part " + std::to_string(options.part.k) + "/" +
+                            std::to_string(options.part.n) + ": more parts than the " +
+                            std::to_string(plan.KeptFrames()) + " frames");
   }
 
   if (options.output == CaptureOutput::Video && !ProgramOnPath("ffmpeg")) {
@@ -265,6 +297,13 @@ int Capture(const std::vector<std::string>& words) {
   const FrameLayout layout = LayOutFrame(options.width, options.height, options.supersample);
   OffscreenShow show(platform, soundtrack,
                      {layout.DrawnWidth(), layout.DrawnHeight(), options.playRandom, options.seed});
+  VideoFormat format{options.width, options.height, plan.fps, options.quality};
+  if (options.part.IsPart()) {
+    const FrameRun run = PlanPart(options, plan);
+    plan.firstKept = run.first;
+    plan.lastKept = run.last;
+    format.partLabel = PartLabelText({options.part, run, CaptureText(options)});
+  }
   if (options.output == CaptureOutput::Frames) {
     std::error_code made;
     fs::create_directory(options.path, made);
@@ -279,11 +318,12 @@ int Capture(const std::vector<std::string>& words) {
     pendingVideo.emplace(options.path, WhenOutputExists(options));
     // The soundtrack from the moment of the first kept frame to the end of
     // the last, in exact sample positions of the frame times.
+    // A part has none: the join adds the whole range's at once.
     const int64_t firstSample = plan.firstKept * kMusicMixRate / plan.fps;
-    const int64_t endSample = (plan.lastKept + 1) * kMusicMixRate / plan.fps;
-    if (!video.Start(pendingVideo->Descriptor(),
-                     {options.width, options.height, plan.fps, options.quality}, soundtrack,
-                     firstSample, endSample, error)) {
+    const int64_t endSample =
+        options.part.IsPart() ? firstSample : (plan.lastKept + 1) * kMusicMixRate / plan.fps;
+    if (!video.Start(pendingVideo->Descriptor(), format, soundtrack, firstSample, endSample,
+                     error)) {
       throw tools::ToolError(error);
     }
   }
