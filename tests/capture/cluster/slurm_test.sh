@@ -46,7 +46,11 @@ expect_refusal() {
   grep -qF -- "$text" "$work/said" || fail "$* did not say '$text': $(cat "$work/said")"
 }
 
-options=(--size 160x120 --fps 30 --to 3000 --quality draft)
+# Three seconds across a change of scene (the opening to the first shuffled
+# one): the parts are cut by cost, not by frame count. At x264's CRF 12 the
+# frames come within 44 dB of the lossless ones, so that a wrong or shifted
+# frame shows.
+options=(--size 160x120 --fps 30 --from 19000 --to 22000 --crf 12 --preset ultrafast)
 out=$work/out
 
 # Part 2 fails: a capture that refuses to make it.
@@ -92,7 +96,7 @@ sound() { ffmpeg -v error -i "$1" -map 0:a -f s16le - | md5sum; }
   fail "the joined sound differs from a single run's"
 
 # Every frame against the lossless frames of the same range, in luma PSNR.
-ffmpeg -v error -i "$joined" -framerate 30 -start_number 0 -i "$work/frames/frame-%06d.png" \
+ffmpeg -v error -i "$joined" -framerate 30 -start_number 570 -i "$work/frames/frame-%06d.png" \
   -lavfi "[0:v][1:v]psnr=stats_file=$work/psnr.log" -f null -
 compared=$(wc -l <"$work/psnr.log")
 [ "$compared" -eq 90 ] || fail "$compared frames compared, not 90"
@@ -101,7 +105,8 @@ awk -v p="$worst" 'BEGIN { exit !(p == "inf" || p >= 40) }' || fail "a frame is 
 
 # The join refuses what is not every part of one capture once.
 parts=("$out"/parts/part-{1,2,3}-of-3.mp4)
-"$capture" -q --size 160x120 --fps 30 --to 1000 --quality draft --part 1/3 -o "$work/foreign.mp4"
+"$capture" -q --size 160x120 --fps 30 --from 19000 --to 21000 --crf 12 --preset ultrafast --part 1/3 \
+  -o "$work/foreign.mp4"
 cp "${parts[1]}" "$work/copy.mp4"
 expect_refusal "part 2/3 missing" "$capture" --join "${parts[0]}" "${parts[2]}" -o "$work/j.mp4"
 expect_refusal "part 2/3 given 2 times" \
