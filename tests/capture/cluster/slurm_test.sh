@@ -50,7 +50,8 @@ expect_refusal() {
 # one): the parts are cut by cost, not by frame count. At x264's CRF 12 the
 # frames come within 44 dB of the lossless ones, so that a wrong or shifted
 # frame shows.
-options=(--size 160x120 --fps 30 --from 19000 --to 22000 --crf 12 --preset ultrafast)
+frames=(--size 160x120 --fps 30 --from 19000 --to 22000)
+options=("${frames[@]}" --crf 12 --preset ultrafast)
 out=$work/out
 
 # Part 2 fails: a capture that refuses to make it.
@@ -79,7 +80,7 @@ joined=$out/show.mp4
 
 cd "$source_dir"
 "$capture" -q "${options[@]}" -o "$work/single.mp4"
-"$capture" -q "${options[@]}" --frames "$work/frames"
+"$capture" -q "${frames[@]}" --frames "$work/frames"
 
 probe() { ffprobe -v error -select_streams "$1" -show_entries "$2" -of csv=p=0 "$3"; }
 # A frame's side data (the encoder's note at each part's first frame) prints
@@ -87,8 +88,8 @@ probe() { ffprobe -v error -select_streams "$1" -show_entries "$2" -of csv=p=0 "
 frame_times() { probe v:0 frame=pts_time "$1" | cut -d, -f1 | sed '/^$/d'; }
 [ "$(frame_times "$joined")" = "$(frame_times "$work/single.mp4")" ] ||
   fail "the joined frame times differ from a single run's"
-frames=$(frame_times "$joined" | wc -l)
-[ "$frames" -eq 90 ] || fail "the joined video holds $frames frames, not 90"
+count=$(frame_times "$joined" | wc -l)
+[ "$count" -eq 90 ] || fail "the joined video holds $count frames, not 90"
 sound() { ffmpeg -v error -i "$1" -map 0:a -f s16le - | md5sum; }
 [ "$(probe a:0 stream=duration "$joined")" = "$(probe a:0 stream=duration "$work/single.mp4")" ] ||
   fail "the joined sound's length differs from a single run's"
