@@ -104,8 +104,16 @@ compared=$(wc -l <"$work/psnr.log")
 worst=$(sed -n 's/.*psnr_y:\([0-9.inf]*\).*/\1/p' "$work/psnr.log" | sort -g | head -n 1)
 awk -v p="$worst" 'BEGIN { exit !(p == "inf" || p >= 40) }' || fail "a frame is at $worst dB"
 
-# The join refuses what is not every part of one capture once.
+# Each part is video only and starts with a key frame.
 parts=("$out"/parts/part-{1,2,3}-of-3.mp4)
+for part in "${parts[@]}"; do
+  [ "$(ffprobe -v error -show_entries stream=codec_type -of csv=p=0 "$part")" = video ] ||
+    fail "$part holds more than a video stream"
+  [ "$(probe v:0 frame=key_frame "$part" | head -n 1 | cut -d, -f1)" = 1 ] ||
+    fail "$part does not start with a key frame"
+done
+
+# The join refuses what is not every part of one capture once.
 "$capture" -q --size 160x120 --fps 30 --from 19000 --to 21000 --crf 12 --preset ultrafast --part 1/3 \
   -o "$work/foreign.mp4"
 cp "${parts[1]}" "$work/copy.mp4"
