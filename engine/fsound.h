@@ -42,6 +42,8 @@
 
 #include <cstdint>
 
+struct DecodedAudio;
+
 // Output types.
 inline constexpr int FSOUND_OUTPUT_NOSOUND = 0;
 inline constexpr int FSOUND_OUTPUT_WINMM = 1;  // the system's sound device
@@ -106,6 +108,10 @@ int FSOUND_Stream_Play(int channel, FSoundStream* stream);
 // before play. Safe per frame: no allocation.
 int FSOUND_Stream_GetTime(FSoundStream* stream);
 bool FSOUND_Stream_Close(FSoundStream* stream);
+// Beyond the set above: the stream's decoded samples (16-bit stereo at the
+// mixing rate), valid until it is closed. What a seek analyses to reach a
+// moment without playing up to it.
+const DecodedAudio& FSOUND_Stream_GetSamples(const FSoundStream* stream);
 
 FSoundDspUnit* FSOUND_DSP_GetFFTUnit();
 bool FSOUND_DSP_SetActive(FSoundDspUnit* unit, bool active);

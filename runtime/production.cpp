@@ -8,6 +8,7 @@
 #include "runtime/show_clock.h"
 #include "runtime/show_facts.h"
 #include "runtime/show_objects.h"
+#include "runtime/show_seek.h"
 #include "runtime/timeline.h"
 #include "scenes/scenes.h"
 #include "scenes/sine_table.h"
@@ -40,6 +41,7 @@ void LoadShowObjects() {
   }
   ShowProgress(1.0);
   FreeLoadingPicture();
+  TakeLoadedSnapshot();
 }
 
 void LoadShow() {

@@ -167,6 +167,10 @@ constexpr CaptureOption kOptions[] = {
      [](const ParsedOption&, CaptureOptions& options) { options.overwrite = true; }},
     {{"--quiet", 'q', false},
      [](const ParsedOption&, CaptureOptions& options) { options.quiet = true; }},
+    {{"--part", 0, true},
+     [](const ParsedOption& option, CaptureOptions& options) {
+       options.part = ParsePartNumber("--part", option.value);
+     }},
 };
 
 constexpr auto kSpecs = [] {
@@ -218,6 +222,8 @@ void Validate(const tools::Arguments& given, CaptureOptions& options) {
   }
   if (options.output == CaptureOutput::Still) tools::RequireExtension(options.path, {"png"});
   if (options.output == CaptureOutput::Video) tools::RequireExtension(options.path, {"mp4"});
+  if (options.part.IsPart() && options.output != CaptureOutput::Video)
+    throw UsageError("--part makes part of a video: use it with -o FILE.mp4");
   if (has("--to") && options.toMs <= options.fromMs) {
     throw UsageError("--to " + std::to_string(options.toMs) + " must lie after --from " +
                      std::to_string(options.fromMs));
@@ -319,8 +325,8 @@ std::string MakeUsage() {
            "frames before MS (default: to the end of the show, including the frame that ends "
            "it)");
   Paragraph(text,
-            "Frames before --from are drawn but not kept, so a range is a cut from the whole "
-            "capture.",
+            "Frames before --from are reached without drawing them, with the state drawing "
+            "them would leave, so a range is a cut from the whole capture.",
             2);
 
   text += "\nOutput (one of):\n";
@@ -356,6 +362,16 @@ std::string MakeUsage() {
             "--quality, --crf and --preset set the video's encoding: with --frames or --png they "
             "are refused. Each option is given at most once.",
             2);
+
+  text += "\nSpread over machines:\n";
+  Describe(text, "--part K/N",
+           "part K of N of the video the same options make: a run of whole frames cut where the "
+           "scenes' measured cost reaches K/N of the whole, video only, labelled in its "
+           "metadata; the plan line says its frames and expected time");
+  Describe(text, "--join PART.mp4... -o FILE.mp4",
+           "checks the files are every part of one capture once (naming what is missing, given "
+           "twice or of another capture), copies their video into one and adds the sound: the "
+           "file one run of the capture makes. Run it from the folder that holds data/");
 
   text += "\n";
   Describe(text, "--gl legacy|es3",

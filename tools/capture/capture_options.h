@@ -9,6 +9,7 @@
 
 #include "platform/headless/headless_platform.h"
 #include "runtime/frame_size.h"
+#include "tools/capture/part_number.h"
 #include "tools/capture/x264_quality.h"
 
 enum class CaptureOutput {
@@ -58,6 +59,7 @@ struct CaptureOptions {
   HeadlessGl gl = HeadlessGl::Legacy;   // --gl legacy|es3
   VideoQuality quality = kDefaultQuality;
   bool quiet = false;
+  PartNumber part;  // --part K/N: one part of the capture, video only
 };
 
 // Parses the arguments after the program name (-h/--help and --version are

@@ -42,7 +42,7 @@ void CheckCaptureOutput(const CaptureOptions& options) {
 }
 
 CaptureOutputs::CaptureOutputs(const CaptureOptions& options, const FramePlan& plan,
-                               const DecodedAudio& soundtrack)
+                               const DecodedAudio& soundtrack, const std::string& partLabel)
     : options_(options) {
   if (options.output == CaptureOutput::Frames)
     pendingFrames_.emplace(options.path, options.overwrite);
@@ -50,12 +50,15 @@ CaptureOutputs::CaptureOutputs(const CaptureOptions& options, const FramePlan& p
   pendingVideo_.emplace(options.path, WhenOutputExists(options));
   // The soundtrack from the moment of the first kept frame to the end of
   // the last, in exact sample positions of the frame times.
+  // A part has none: the join adds the whole range's at once.
   const int64_t firstSample = plan.firstKept * kMusicMixRate / plan.fps;
-  const int64_t endSample = (plan.lastKept + 1) * kMusicMixRate / plan.fps;
+  const int64_t endSample =
+      partLabel.empty() ? (plan.lastKept + 1) * kMusicMixRate / plan.fps : firstSample;
+  VideoFormat format{options.width, options.height, plan.fps, options.quality};
+  format.partLabel = partLabel;
   std::string error;
-  if (!video_.Start(pendingVideo_->Descriptor(),
-                    {options.width, options.height, plan.fps, options.quality}, soundtrack,
-                    firstSample, endSample, error)) {
+  if (!video_.Start(pendingVideo_->Descriptor(), format, soundtrack, firstSample, endSample,
+                    error)) {
     throw tools::ToolError(error);
   }
 }

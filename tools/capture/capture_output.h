@@ -24,9 +24,10 @@ class CaptureOutputs {
  public:
   // Makes what the frames go into: the video's temporary and ffmpeg, fed the
   // soundtrack of the plan's kept frames, or the frames' temporary folder.
+  // A part of a capture (partLabel, parts.h) is video only, labelled.
   // The soundtrack must outlive the object. ToolError on failure.
   CaptureOutputs(const CaptureOptions& options, const FramePlan& plan,
-                 const DecodedAudio& soundtrack);
+                 const DecodedAudio& soundtrack, const std::string& partLabel = "");
 
   // Where the receiver writes a still or the frames.
   const std::string& Destination() const;

@@ -100,8 +100,8 @@ void PrintPlan(const char* program, const CaptureOptions& options, const FramePl
 std::vector<uint16_t> FrameKinds(const FramePlan& plan) {
   std::vector<std::pair<SceneProc, SceneProc>> seen;
   std::vector<uint16_t> kinds;
-  kinds.reserve(static_cast<size_t>(plan.DrawnFrames()));
-  for (int64_t frame = 0; frame < plan.DrawnFrames(); ++frame) {
+  kinds.reserve(static_cast<size_t>(plan.KeptFrames()));
+  for (int64_t frame = plan.firstKept; frame < plan.DrawnFrames(); ++frame) {
     const int32_t ms = plan.FrameMs(frame);
     const std::pair key{BackgroundTrack.At(ms), RenderTrack.At(ms)};
     auto found = std::find(seen.begin(), seen.end(), key);

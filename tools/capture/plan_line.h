@@ -15,7 +15,7 @@ int32_t EndMs(const CaptureOptions& options);
 // The plan line on standard error.
 void PrintPlan(const char* program, const CaptureOptions& options, const FramePlan& plan);
 
-// The kind of each frame to draw, the thrown-away ones included: frames with
+// The kind of each kept frame, for the progress's time left: frames with
 // the same background and scene procedures cost alike. Read from the
 // schedule the show built while loading.
 std::vector<uint16_t> FrameKinds(const FramePlan& plan);

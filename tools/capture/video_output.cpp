@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <system_error>
 
 #include "tools/capture/mp4_check.h"
@@ -118,29 +119,33 @@ std::vector<std::string> FfmpegArguments(const VideoFormat& format, int sampleRa
   // frames of 1152 samples and starts late by its decoder delay); AAC at
   // 192 kbit/s is at least as good as the 192 kbit/s MP3 it comes from.
   const char* preset = format.quality.preset;
-  return {kFfmpeg,       "-hide_banner",
-          "-loglevel",   "error",
-          "-nostdin",    "-y",
-          "-f",          "rawvideo",
-          "-pix_fmt",    "bgr0",
-          "-video_size", size,
-          "-framerate",  rate,
-          "-i",          "pipe:0",
-          "-f",          "s16le",
-          "-ar",         std::to_string(sampleRate),
-          "-ac",         "2",
-          "-i",          audioInput,
-          "-map",        "0:v",
-          "-map",        "1:a",
-          "-c:v",        "libx264",
-          "-preset",     preset,
-          "-crf",        crf,
-          "-pix_fmt",    "yuv420p",
-          "-c:a",        "aac",
-          "-b:a",        "192k",
-          "-movflags",   "+faststart",
-          "-f",          "mp4",
-          target};
+  const bool part = !format.partLabel.empty();
+  const bool copied = !format.copiedVideoList.empty();
+  std::vector<std::string> arguments = {kFfmpeg, "-hide_banner", "-loglevel",
+                                        "error", "-nostdin",     "-y"};
+  const auto add = [&arguments](std::initializer_list<std::string> words) {
+    arguments.insert(arguments.end(), words);
+  };
+  if (copied) {
+    add({"-f", "concat", "-safe", "0", "-i", "file:" + format.copiedVideoList});
+  } else {
+    add({"-f", "rawvideo", "-pix_fmt", "bgr0", "-video_size", size, "-framerate", rate, "-i",
+         "pipe:0"});
+  }
+  if (!part) add({"-f", "s16le", "-ar", std::to_string(sampleRate), "-ac", "2", "-i", audioInput});
+  add({"-map", "0:v"});
+  if (copied) {
+    add({"-c:v", "copy", "-map_metadata", "-1"});
+  } else {
+    add({"-c:v", "libx264", "-preset", preset, "-crf", crf, "-pix_fmt", "yuv420p"});
+  }
+  if (part) {
+    add({"-metadata", "comment=" + format.partLabel});
+  } else {
+    add({"-map", "1:a", "-c:a", "aac", "-b:a", "192k"});
+  }
+  add({"-movflags", "+faststart", "-f", "mp4", target});
+  return arguments;
 }
 
 }  // namespace

@@ -33,6 +33,12 @@ struct VideoFormat {
   int height;
   int fps;
   VideoQuality quality;
+  // A part of a capture (parts.h): video only, this label as the file's
+  // comment; the soundtrack's range is then left empty.
+  std::string partLabel = {};
+  // The join: the video of the parts an ffmpeg concat list file names,
+  // copied as it is; no frames are written.
+  std::string copiedVideoList = {};
 };
 
 // True when an executable named program is on PATH.

@@ -8,6 +8,8 @@
 // for the kept frames.
 #include <signal.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -21,10 +23,13 @@
 #include "tools/capture/capture_options.h"
 #include "tools/capture/capture_output.h"
 #include "runtime/frame_layout.h"
+#include "tools/capture/join.h"
 #include "tools/capture/offscreen_show.h"
 #include "tools/capture/output_receiver.h"
+#include "tools/capture/parts.h"
 #include "tools/capture/plan_line.h"
 #include "tools/capture/progress.h"
+#include "tools/capture/scene_costs.h"
 #include "tools/common/mp3_status.h"
 #include "tools/common/tool_main.h"
 
@@ -73,9 +78,8 @@ DecodedAudio LoadSoundtrack() {
   return soundtrack;
 }
 
-// Draws every frame of the plan. The frames before the range are drawn only
-// to reach it (the scenes carry state from frame to frame) and thrown away;
-// the kept ones go to the receiver. Stops at the first frame the receiver
+// Draws the kept frames of the plan, reached without drawing the ones
+// before them, into the receiver. Stops at the first frame the receiver
 // could not write, and waits for the frames still being written: false
 // when one failed (receiver.Error()).
 bool DrawFrames(HeadlessPlatform& platform, OffscreenShow& show, const FramePlan& plan,
@@ -85,14 +89,14 @@ bool DrawFrames(HeadlessPlatform& platform, OffscreenShow& show, const FramePlan
     HeadlessPlatform& platform;
     ~ReceiverGuard() { platform.SetFrameReceiver(nullptr); }
   } receiverGuard{platform};
-  Progress progress(plan.DrawnFrames(), StandardErrorStyle(!quiet));
+  show.Seek(plan.fps, 0, plan.firstKept);
+  Progress progress(plan.KeptFrames(), StandardErrorStyle(!quiet));
   progress.SetFrameKinds(FrameKinds(plan));
+  platform.SetFrameReceiver(&receiver);
   int64_t drawn = 0;
-  for (int64_t frame = 0; frame < plan.DrawnFrames(); ++frame) {
-    const bool kept = frame >= plan.firstKept;
-    platform.SetFrameReceiver(kept ? &receiver : nullptr);
+  for (int64_t frame = plan.firstKept; frame < plan.DrawnFrames(); ++frame) {
     show.DrawFrame(plan.FrameMs(frame));
-    progress.Update(++drawn, !kept);
+    progress.Update(++drawn, false);
     if (receiver.Failed()) break;
   }
   platform.SetFrameReceiver(nullptr);  // the frames still in flight
@@ -101,14 +105,42 @@ bool DrawFrames(HeadlessPlatform& platform, OffscreenShow& show, const FramePlan
   return written;
 }
 
+// A part's frames among the plan's, by the cost of the schedule the show
+// has loaded, with the line that says them and their expected time.
+FrameRun PlanPart(const CaptureOptions& options, const FramePlan& plan) {
+  const std::vector<int64_t> costs =
+      KeptFrameCosts(plan, LayOutFrame(options.width, options.height, options.supersample));
+  const FrameRun run = PartOfCosts(costs, plan.firstKept, options.part);
+  if (!options.quiet) {
+    int64_t microseconds = 0;
+    for (int64_t frame = run.first; frame <= run.last; ++frame)
+      microseconds += costs[static_cast<size_t>(frame - plan.firstKept)];
+    std::fprintf(stderr,
+                 "%s: part %d/%d: frames %lld to %lld (%lld of %lld), %d to %d ms, "
+                 "expected time %s on 2 cores -> %s\n",
+                 kProgram, options.part.k, options.part.n, static_cast<long long>(run.first),
+                 static_cast<long long>(run.last), static_cast<long long>(run.Frames()),
+                 static_cast<long long>(plan.KeptFrames()), FrameTimeMs(run.first, plan.fps),
+                 FrameTimeMs(run.last + 1, plan.fps), DurationText(microseconds).c_str(),
+                 options.path.c_str());
+  }
+  return run;
+}
+
 int Capture(const std::vector<std::string>& words) {
+  if (std::find(words.begin(), words.end(), "--join") != words.end()) return JoinParts(words);
   const CaptureOptions options = ParseCaptureOptions(words);
   SetFatalReportHandler(ThrowFatalReport);
   // Over a file size limit a write fails (and is reported) instead of ending
   // the process; ffmpeg inherits this.
   signal(SIGXFSZ, SIG_IGN);
 
-  const FramePlan plan = PlanFrames(options);
+  FramePlan plan = PlanFrames(options);
+  if (options.part.n > plan.KeptFrames()) {
+    throw tools::UsageError("--part " + std::to_string(options.part.k) + "/" +
+                            std::to_string(options.part.n) + ": more parts than the " +
+                            std::to_string(plan.KeptFrames()) + " frames");
+  }
   if (options.output == CaptureOutput::Video && !ProgramOnPath("ffmpeg")) {
     throw tools::ToolError("ffmpeg not found; install the ffmpeg package to write a video");
   }
@@ -121,7 +153,14 @@ int Capture(const std::vector<std::string>& words) {
   const FrameLayout layout = LayOutFrame(options.width, options.height, options.supersample);
   OffscreenShow show(platform, soundtrack,
                      {layout.DrawnWidth(), layout.DrawnHeight(), options.playRandom, options.seed});
-  CaptureOutputs outputs(options, plan, soundtrack);
+  std::string partLabel;
+  if (options.part.IsPart()) {
+    const FrameRun run = PlanPart(options, plan);
+    plan.firstKept = run.first;
+    plan.lastKept = run.last;
+    partLabel = PartLabelText({options.part, run, CaptureText(options)});
+  }
+  CaptureOutputs outputs(options, plan, soundtrack, partLabel);
   OutputReceiver receiver(options, outputs.Destination(), outputs.Video(), plan.firstKept);
   const bool written = DrawFrames(platform, show, plan, receiver, options.quiet);
   outputs.Finish(written, receiver.Error());
