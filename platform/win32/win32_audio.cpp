@@ -14,6 +14,12 @@
 // each buffer returns), which read directly would put the clock up to a
 // buffer behind and make it stutter; the run-on follows the steps' upper
 // edge instead.
+//
+// A flush resets the device, which hands every queued buffer back unplayed
+// and starts its position from zero again: the tracker is re-based on the
+// frames given so far (the dropped ones count as heard) and forgets its
+// answers. The thread holds the lock from reading the position to queueing
+// the refills, so a reset never falls between a position and its base.
 // mmsystem.h needs windows.h, which the backend's header brings.
 // clang-format off
 #include "platform/win32/win32_platform.h"
@@ -68,14 +74,22 @@ class WaveOutDevice final : public AudioDevice {
     CloseHandle(event_);
   }
 
-  // The device counts from waveOutOpen, and the thread's first buffer is the
-  // first one it plays, so this is the frames heard of everything rendered.
+  // The device counts from waveOutOpen (or the last reset), and the thread's
+  // first buffer is the first one it plays, so this is the frames heard of
+  // everything rendered.
   // -1 when the device cannot tell its position: the sound layer then counts
   // what was taken.
   int64_t HeardFrames() override {
     const int64_t nowNs = MonotonicNs();
     std::lock_guard lock(mutex_);
     return positionFailed_ ? -1 : heard_.At(nowNs, given_);
+  }
+
+  void Flush() override {
+    std::lock_guard lock(mutex_);
+    waveOutReset(device_);
+    positionBase_ = given_;
+    heard_.Forget();
   }
 
  private:
@@ -113,26 +127,24 @@ class WaveOutDevice final : public AudioDevice {
     int next = 0;
     bool first = true;
     while (!stop_.load(std::memory_order_acquire)) {
-      bool allBack = true;
-      for (const WAVEHDR& header : headers_) allBack = allBack && (header.dwFlags & WHDR_DONE);
-      const int64_t position = PlayPosition();
-      const int64_t nowNs = MonotonicNs();
       {
         std::lock_guard lock(mutex_);
+        bool allBack = true;
+        for (const WAVEHDR& header : headers_) allBack = allBack && (header.dwFlags & WHDR_DONE);
+        const int64_t position = PlayPosition();
         if (allBack && !first) heard_.Forget();
         positionFailed_ = position < 0;
         // A device that has not started says nothing of its pace yet.
-        if (position > 0) heard_.Answer(position, nowNs);
-      }
-      first = false;
-      while ((headers_[next].dwFlags & WHDR_DONE) && !stop_.load(std::memory_order_acquire)) {
-        WAVEHDR& header = headers_[next];
-        header.dwFlags &= ~WHDR_DONE;
-        source_.Render(Buffer(next), kBufferFrames);
-        waveOutWrite(device_, &header, sizeof header);
-        std::lock_guard lock(mutex_);
-        given_ += kBufferFrames;
-        next = (next + 1) % kBuffers;
+        if (position > 0) heard_.Answer(positionBase_ + position, MonotonicNs());
+        first = false;
+        while ((headers_[next].dwFlags & WHDR_DONE) && !stop_.load(std::memory_order_acquire)) {
+          WAVEHDR& header = headers_[next];
+          header.dwFlags &= ~WHDR_DONE;
+          source_.Render(Buffer(next), kBufferFrames);
+          waveOutWrite(device_, &header, sizeof header);
+          given_ += kBufferFrames;
+          next = (next + 1) % kBuffers;
+        }
       }
       WaitForSingleObject(event_, kWaitMs);
     }
@@ -144,9 +156,12 @@ class WaveOutDevice final : public AudioDevice {
   std::vector<int16_t> samples_;
   WAVEHDR headers_[kBuffers];
   std::atomic<bool> stop_{false};
-  std::mutex mutex_;  // guards the three below: the thread writes, HeardFrames reads
+  // Guards the device's queue and the four below: the thread refills and
+  // answers, HeardFrames reads, Flush resets.
+  std::mutex mutex_;
   HeardPosition heard_;
-  int64_t given_ = 0;  // frames queued on the device since open
+  int64_t given_ = 0;         // frames queued on the device since open
+  int64_t positionBase_ = 0;  // given_ at the last reset: the device counts from it
   bool positionFailed_ = false;
   std::thread thread_;
 };

@@ -14,6 +14,7 @@
 #include "engine/fsound.h"
 #include "engine/spectrum.h"
 #include "platform/sdl/sdl_platform.h"
+#include "tests/music/jump_check.h"
 #include "tests/music/mp3_fixtures.h"
 
 extern char** environ;
@@ -31,6 +32,20 @@ class SdlOutput : public testing::Test {
   void TearDown() override {
     FSOUND_Close();
     unsetenv("SDL_AUDIODRIVER");
+  }
+
+  // Plays the jump fixture on the system's device with the FFT unit active.
+  FSoundStream* PlayJumpFixture() {
+    const std::string file = jump_check::Fixture(kFixtures);
+    EXPECT_FALSE(file.empty());
+    EXPECT_TRUE(FSOUND_SetOutput(FSOUND_OUTPUT_WINMM));
+    EXPECT_TRUE(FSOUND_Init(44100, 16, 0)) << FSOUND_GetError();
+    FSoundStream* stream =
+        FSOUND_Stream_Open(file.c_str(), FSOUND_LOOP_NORMAL | FSOUND_NORMAL, 0, 0);
+    EXPECT_NE(stream, nullptr);
+    EXPECT_TRUE(FSOUND_DSP_SetActive(FSOUND_DSP_GetFFTUnit(), true));
+    EXPECT_EQ(FSOUND_Stream_Play(FSOUND_FREE, stream), 0);
+    return stream;
   }
 
   SdlPlatform platform_;
@@ -62,6 +77,16 @@ TEST_F(SdlOutput, DummyDevicePullsAndThePositionFollowsIt) {
   const float* spectrum = FSOUND_DSP_GetSpectrum();
   EXPECT_EQ(std::max_element(spectrum, spectrum + kSpectrumBins) - spectrum, 5);
   EXPECT_GT(spectrum[5], 0.9f);
+}
+
+// SDL's position counts what the device took, so it runs on from each jump
+// at once; the dummy driver's pace strays (see above).
+TEST_F(SdlOutput, DummyDeviceJumps) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  FSoundStream* stream = PlayJumpFixture();
+  ASSERT_NE(stream, nullptr);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  jump_check::ExpectJumps(stream, {0, 60});
 }
 
 // A sound server of the test's own: a null sink, paced in real time, in a
@@ -157,6 +182,59 @@ TEST_F(SdlOutput, ServerOutputReportsTheFrameHeard) {
   EXPECT_GT(previous - first, 44100 * 3 / 4);
   EXPECT_LT(previous - first, 44100 * 5 / 4);
   EXPECT_GT(mostHeld, 441) << "a server holds more than 10 ms ahead of the speaker";
+}
+
+// A flush drops what the server holds: what the device has been given
+// counts as heard at once (never more), and the count runs on from there
+// with the frames pulled after it.
+TEST_F(SdlOutput, ServerOutputFlushDropsWhatItHolds) {
+  NullSinkServer server;
+  if (!server.Ready()) GTEST_SKIP() << "no pulseaudio to start";
+  CountingSource source;
+  std::unique_ptr<AudioDevice> device = platform_.OpenAudioDevice(44100, source);
+  ASSERT_NE(device, nullptr);
+  const Clock::time_point start = Clock::now();
+  while (device->HeardFrames() <= 0 && Clock::now() - start < std::chrono::seconds(5)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_GT(device->HeardFrames(), 0) << "nothing heard in 5 s";
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  for (int flush = 0; flush < 3; ++flush) {
+    SCOPED_TRACE(testing::Message() << "flush " << flush);
+    const int64_t heldBefore = source.rendered.load() - device->HeardFrames();
+    device->Flush();
+    const int64_t given = source.rendered.load();
+    const Clock::time_point flushed = Clock::now();
+    int64_t heard = device->HeardFrames(), previous = heard;
+    while (heard < given && Clock::now() - flushed < std::chrono::seconds(2)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      heard = device->HeardFrames();
+      ASSERT_GE(heard, previous) << "never back";
+      ASSERT_LE(heard, source.rendered.load()) << "never ahead of what it took";
+      previous = heard;
+    }
+    const double tookMs = std::chrono::duration<double, std::milli>(Clock::now() - flushed).count();
+    EXPECT_GE(heard, given) << "held " << heldBefore << " frames before the flush";
+    EXPECT_LT(tookMs, 150) << "held " << heldBefore << " frames before the flush";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_GT(device->HeardFrames(), given + 44100 / 10) << "runs on after the flush";
+  }
+}
+
+// The layer on the server: the position holds on each jump until the
+// server plays the new moment, then runs on from it. The jumps start once
+// the stream is heard, past the silence an idle null sink plays first.
+TEST_F(SdlOutput, ServerOutputJumps) {
+  NullSinkServer server;
+  if (!server.Ready()) GTEST_SKIP() << "no pulseaudio to start";
+  FSoundStream* stream = PlayJumpFixture();
+  ASSERT_NE(stream, nullptr);
+  const Clock::time_point start = Clock::now();
+  while (FSOUND_Stream_GetTime(stream) == 0 && Clock::now() - start < std::chrono::seconds(5)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_GT(FSOUND_Stream_GetTime(stream), 0) << "nothing heard in 5 s";
+  jump_check::ExpectJumps(stream, {120, 20});
 }
 
 TEST_F(SdlOutput, UnusableDriverFailsInitWithCode3) {
