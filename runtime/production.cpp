@@ -8,6 +8,7 @@
 #include "runtime/show_clock.h"
 #include "runtime/show_facts.h"
 #include "runtime/show_objects.h"
+#include "runtime/start_moment.h"
 #include "runtime/timeline.h"
 #include "scenes/scenes.h"
 #include "scenes/sine_table.h"
@@ -52,8 +53,8 @@ void UnloadShow() {
   CloseWindow();
 }
 
-void StartShowMusic() {
-  MusicOpen(kSoundtrackPath, ProductionSettings.MusicOn);
+void StartShowMusic(int32_t fromMs) {
+  MusicOpen(kSoundtrackPath, ProductionSettings.MusicOn, fromMs);
   MusicEnableSpectrum();
 }
 
@@ -63,6 +64,7 @@ void EndShow() {
 }
 
 int RunProduction() {
+  const int32_t fromMs = StartMomentFromEnvironment();
   Platform& platform = CurrentPlatform();
   SeedRandom(platform.TickCount());
   ProductionSettings = kDefaultSettings;
@@ -70,7 +72,7 @@ int RunProduction() {
     ReportError("Startup Dialog", "Can`t create startup dialog");
   }
   LoadShow();
-  StartShowMusic();
+  StartShowMusic(fromMs);
 
   MusicClock clock;
   RunFrameLoop(clock);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <pulse/simple.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/fsound.h"
 #include "engine/spectrum.h"
@@ -184,13 +186,76 @@ TEST_F(SdlOutput, ServerOutputReportsTheFrameHeard) {
   EXPECT_GT(mostHeld, 441) << "a server holds more than 10 ms ahead of the speaker";
 }
 
-// A flush drops what the server holds: what the device has been given
-// counts as heard at once (never more), and the count runs on from there
-// with the frames pulled after it.
+// Renders one constant sample value, the mark, and counts the frames of
+// the old and the new mark.
+class MarkingSource final : public AudioSource {
+ public:
+  static constexpr int16_t kOld = 1000, kNew = -1000;
+
+  void Render(int16_t* frames, int frameCount) override {
+    const int16_t value = mark.load();
+    std::fill(frames, frames + 2 * frameCount, value);
+    if (value == kOld) oldFrames.fetch_add(frameCount);
+    if (value == kNew) newFrames.fetch_add(frameCount);
+    allFrames.fetch_add(frameCount);
+  }
+  std::atomic<int16_t> mark{0};
+  std::atomic<int64_t> oldFrames{0}, newFrames{0}, allFrames{0};
+};
+
+// What the server's null sink plays, recorded from its monitor on a thread
+// of its own, as left channel samples.
+class MonitorRecording {
+ public:
+  MonitorRecording() {
+    const pa_sample_spec format{PA_SAMPLE_S16LE, 44100, 2};
+    pa_buffer_attr attributes{};
+    attributes.maxlength = static_cast<uint32_t>(-1);
+    attributes.fragsize = 441 * 4;
+    int error = 0;
+    connection_ = pa_simple_new(nullptr, "jump test", PA_STREAM_RECORD, "@DEFAULT_MONITOR@",
+                                "monitor", &format, nullptr, &attributes, &error);
+    if (connection_) thread_ = std::thread([this] { Run(); });
+  }
+  ~MonitorRecording() { Stop(); }
+  bool Ready() const { return connection_ != nullptr; }
+
+  std::vector<int16_t> Stop() {
+    if (connection_) {
+      stop_ = true;
+      thread_.join();
+      pa_simple_free(connection_);
+      connection_ = nullptr;
+    }
+    return left_;
+  }
+
+ private:
+  void Run() {
+    std::vector<int16_t> chunk(2 * 441);
+    int error = 0;
+    while (!stop_ && pa_simple_read(connection_, chunk.data(), chunk.size() * 2, &error) == 0) {
+      for (size_t i = 0; i < chunk.size(); i += 2) left_.push_back(chunk[i]);
+    }
+  }
+
+  pa_simple* connection_ = nullptr;
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  std::vector<int16_t> left_;
+};
+
+// A flush drops what the server holds: of the frames given before it, the
+// ones still queued are never played (the monitor of the sink records every
+// frame it plays), nothing given before it plays after anything given
+// after it, and the count of frames heard takes the dropped ones as heard
+// and runs on from there.
 TEST_F(SdlOutput, ServerOutputFlushDropsWhatItHolds) {
   NullSinkServer server;
   if (!server.Ready()) GTEST_SKIP() << "no pulseaudio to start";
-  CountingSource source;
+  MonitorRecording recording;
+  ASSERT_TRUE(recording.Ready());
+  MarkingSource source;
   std::unique_ptr<AudioDevice> device = platform_.OpenAudioDevice(44100, source);
   ASSERT_NE(device, nullptr);
   const Clock::time_point start = Clock::now();
@@ -198,27 +263,39 @@ TEST_F(SdlOutput, ServerOutputFlushDropsWhatItHolds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   ASSERT_GT(device->HeardFrames(), 0) << "nothing heard in 5 s";
+  // Silence so far, while the recording settles; then the old moment.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  source.mark = MarkingSource::kOld;
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  for (int flush = 0; flush < 3; ++flush) {
-    SCOPED_TRACE(testing::Message() << "flush " << flush);
-    const int64_t heldBefore = source.rendered.load() - device->HeardFrames();
-    device->Flush();
-    const int64_t given = source.rendered.load();
-    const Clock::time_point flushed = Clock::now();
-    int64_t heard = device->HeardFrames(), previous = heard;
-    while (heard < given && Clock::now() - flushed < std::chrono::seconds(2)) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      heard = device->HeardFrames();
-      ASSERT_GE(heard, previous) << "never back";
-      ASSERT_LE(heard, source.rendered.load()) << "never ahead of what it took";
-      previous = heard;
-    }
-    const double tookMs = std::chrono::duration<double, std::milli>(Clock::now() - flushed).count();
-    EXPECT_GE(heard, given) << "held " << heldBefore << " frames before the flush";
-    EXPECT_LT(tookMs, 150) << "held " << heldBefore << " frames before the flush";
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_GT(device->HeardFrames(), given + 44100 / 10) << "runs on after the flush";
+
+  // As the sound layer jumps: the source moves on first, then the device drops.
+  source.mark = MarkingSource::kNew;
+  device->Flush();
+  const int64_t oldGiven = source.oldFrames.load();
+  const int64_t given = source.allFrames.load();
+  int64_t heard = device->HeardFrames(), previous = heard;
+  const Clock::time_point flushed = Clock::now();
+  while (heard < given && Clock::now() - flushed < std::chrono::seconds(2)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    heard = device->HeardFrames();
+    ASSERT_GE(heard, previous) << "never back";
+    ASSERT_LE(heard, source.allFrames.load()) << "never ahead of what it took";
+    previous = heard;
   }
+  EXPECT_GE(heard, given) << "the dropped frames count as heard";
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_GT(device->HeardFrames(), given + 44100 / 5) << "runs on after the flush";
+  device.reset();
+
+  const std::vector<int16_t> played = recording.Stop();
+  const auto firstNew = std::find(played.begin(), played.end(), MarkingSource::kNew);
+  ASSERT_NE(firstNew, played.end()) << "the new frames were played";
+  EXPECT_EQ(std::find(firstNew, played.end(), MarkingSource::kOld), played.end())
+      << "an old frame played after a new one";
+  const int64_t oldPlayed = std::count(played.begin(), firstNew, MarkingSource::kOld);
+  EXPECT_GT(oldPlayed, 0);
+  // Without a flush every old frame would play.
+  EXPECT_LT(oldPlayed, oldGiven - 441) << "at least 10 ms of what was queued is dropped";
 }
 
 // The layer on the server: the position holds on each jump until the
