@@ -15,10 +15,12 @@
 // buffer behind and make it stutter; the run-on follows the steps' upper
 // edge instead.
 //
-// A flush resets the device, which hands every queued buffer back unplayed
-// and starts its position from zero again: the tracker is re-based on the
-// frames given so far (the dropped ones count as heard) and forgets its
-// answers. The thread holds the lock from reading the position to queueing
+// A flush resets the device, which hands every queued buffer back unplayed.
+// The position it reports right after says where the next frame queued will
+// be heard: zero on a device that starts counting afresh, what it has
+// played on one that counts on (Wine's does). The tracker is re-based so
+// that this position is the frames given so far (the dropped ones count as
+// heard) and forgets its answers. The thread holds the lock from reading the position to queueing
 // the refills, so a reset never falls between a position and its base.
 // mmsystem.h needs windows.h, which the backend's header brings.
 // clang-format off
@@ -26,6 +28,7 @@
 #include <mmsystem.h>
 // clang-format on
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -88,7 +91,8 @@ class WaveOutDevice final : public AudioDevice {
   void Flush() override {
     std::lock_guard lock(mutex_);
     waveOutReset(device_);
-    positionBase_ = given_;
+    positionAtReset_ = std::max<int64_t>(PlayPosition(), 0);
+    positionBase_ = given_ - positionAtReset_;
     heard_.Forget();
   }
 
@@ -134,8 +138,9 @@ class WaveOutDevice final : public AudioDevice {
         const int64_t position = PlayPosition();
         if (allBack && !first) heard_.Forget();
         positionFailed_ = position < 0;
-        // A device that has not started says nothing of its pace yet.
-        if (position > 0) heard_.Answer(positionBase_ + position, MonotonicNs());
+        // A device that has not started (since open or the last reset)
+        // says nothing of its pace yet.
+        if (position > positionAtReset_) heard_.Answer(positionBase_ + position, MonotonicNs());
         first = false;
         while ((headers_[next].dwFlags & WHDR_DONE) && !stop_.load(std::memory_order_acquire)) {
           WAVEHDR& header = headers_[next];
@@ -156,12 +161,13 @@ class WaveOutDevice final : public AudioDevice {
   std::vector<int16_t> samples_;
   WAVEHDR headers_[kBuffers];
   std::atomic<bool> stop_{false};
-  // Guards the device's queue and the four below: the thread refills and
+  // Guards the device's queue and the five below: the thread refills and
   // answers, HeardFrames reads, Flush resets.
   std::mutex mutex_;
   HeardPosition heard_;
-  int64_t given_ = 0;         // frames queued on the device since open
-  int64_t positionBase_ = 0;  // given_ at the last reset: the device counts from it
+  int64_t given_ = 0;            // frames queued on the device since open
+  int64_t positionAtReset_ = 0;  // the device's position right after open or reset
+  int64_t positionBase_ = 0;     // the frame given at the device's position 0
   bool positionFailed_ = false;
   std::thread thread_;
 };

@@ -85,7 +85,8 @@ TEST(WaveOutDevice, ReportsThePlayPositionBehindWhatItTook) {
 
 // A flush resets the device: what it was given counts as heard at once
 // (the position re-based on it, never past it), and the play position then
-// lags what it took by the queue again, as before.
+// lags what it took by the queue again, as before (at its most: Wine's
+// position leads what is heard and at times catches up with what it took).
 TEST(WaveOutDevice, FlushRebasesThePlayPosition) {
   Win32Platform platform(GetModuleHandleA(nullptr), SW_SHOWNORMAL);
   CountingSource source;
@@ -107,11 +108,17 @@ TEST(WaveOutDevice, FlushRebasesThePlayPosition) {
       previous = heard;
     }
     EXPECT_GE(heard, given) << "the dropped frames count as heard";
-    Sleep(400);
-    const int64_t rendered = source.rendered.load();
-    heard = device->HeardFrames();
+    int64_t mostHeld = 0;
+    for (int waited = 0; waited < 400; waited += 5) {
+      const int64_t rendered = source.rendered.load();
+      heard = device->HeardFrames();
+      ASSERT_GE(heard, previous) << "never back";
+      mostHeld = std::max(mostHeld, rendered - heard);
+      previous = heard;
+      Sleep(5);
+    }
     EXPECT_GT(heard, given + 4 * 1024) << "plays on after the flush";
-    EXPECT_GT(rendered - heard, 1024) << "the queue ahead of the speaker is counted again";
+    EXPECT_GT(mostHeld, 1024) << "the queue ahead of the speaker is counted again";
   }
 }
 
