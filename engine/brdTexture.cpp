@@ -135,12 +135,18 @@ void DynamicTexture::Upload() {
   Replace(TextureId, Image, Mipmapped, GL_RGBA);
 }
 
-void DynamicTexture::CopyFromScreen(int x, int y) {
+void DynamicTexture::CopyFromScreen(int x, int y, int screenWidth, int screenHeight) {
+  const int width = std::clamp(screenWidth - x, 0, Image.Width);
+  const int height = std::clamp(screenHeight - y, 0, Image.Height);
   gl.BindTexture(GL_TEXTURE_2D, TextureId);
+  if (width < Image.Width || height < Image.Height) {
+    gl.TexImage2D(GL_TEXTURE_2D, 0, Image.Components, Image.Width, Image.Height, 0, GL_RGBA,
+                  GL_UNSIGNED_BYTE, Image.Pixels);
+  }
   // Only level 0 receives the copy, so mip levels must no longer be sampled.
   gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  gl.CopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, x, y, Image.Width, Image.Height);
+  if (width > 0 && height > 0) gl.CopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, x, y, width, height);
 }
 
 void DynamicTexture::Free() {

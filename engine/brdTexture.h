@@ -49,7 +49,10 @@ struct DynamicTexture {
   void Upload();
   // Copies a Width x Height block of the framebuffer at window pixel (x, y),
   // origin bottom left, into the texture; the pixel buffer is not touched.
-  void CopyFromScreen(int x, int y);
+  // The part of the block outside the screenWidth x screenHeight framebuffer,
+  // whose contents GL leaves undefined, shows the pixel buffer instead: the
+  // texture is uploaded from it first and only the inside part is copied.
+  void CopyFromScreen(int x, int y, int screenWidth, int screenHeight);
   void Free();
 };
 

@@ -360,6 +360,10 @@ FSoundDspUnit* FSOUND_DSP_GetFFTUnit() {
   return &State().fftUnit;
 }
 
+const DecodedAudio& FSOUND_Stream_GetSamples(const FSoundStream* stream) {
+  return stream->audio;
+}
+
 bool FSOUND_DSP_SetActive(FSoundDspUnit* unit, bool active) {
   if (unit != &State().fftUnit) return Fail(FSOUND_ERR_INVALID_PARAM);
   unit->active = active;

@@ -51,6 +51,8 @@
 
 #include <cstdint>
 
+struct DecodedAudio;
+
 // Output types.
 inline constexpr int FSOUND_OUTPUT_NOSOUND = 0;
 inline constexpr int FSOUND_OUTPUT_WINMM = 1;  // the system's sound device
@@ -121,6 +123,10 @@ int FSOUND_Stream_GetTime(FSoundStream* stream);
 // it. 14 for a negative ms or a stream that is not open.
 bool FSOUND_Stream_SetTime(FSoundStream* stream, int ms);
 bool FSOUND_Stream_Close(FSoundStream* stream);
+// Beyond the set above: the stream's decoded samples (16-bit stereo at the
+// mixing rate), valid until it is closed. What a seek analyses to reach a
+// moment without playing up to it.
+const DecodedAudio& FSOUND_Stream_GetSamples(const FSoundStream* stream);
 
 FSoundDspUnit* FSOUND_DSP_GetFFTUnit();
 bool FSOUND_DSP_SetActive(FSoundDspUnit* unit, bool active);

@@ -65,6 +65,10 @@ void MusicGetSpectrum(float* destination) {
   std::copy(spectrum, spectrum + kSpectrumBins, destination);
 }
 
+const DecodedAudio& MusicSamples() {
+  return FSOUND_Stream_GetSamples(stream);
+}
+
 void MusicClose() {
   FSOUND_Stream_Close(stream);
   FSOUND_Close();

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+struct DecodedAudio;
+
 // The rate MusicOpen starts the sound layer at. Whoever decodes the
 // soundtrack beside the show (the capture, the web page's stills and its
 // browser decoder) decodes it at this rate, so their samples are the show's.
@@ -25,4 +27,7 @@ int32_t MusicTime();
 void MusicSetTime(int32_t ms);
 // Copies exactly kSpectrumBins magnitudes into destination; nothing beyond is touched.
 void MusicGetSpectrum(float* destination);
+// The soundtrack's decoded samples, from MusicOpen to MusicClose: the
+// spectrum at any moment is taken from them (FrameClock) without playing.
+const DecodedAudio& MusicSamples();
 void MusicClose();

@@ -18,9 +18,10 @@ int32_t FrameTimeMs(int64_t frame, int fps);
 // The first frame whose time is at or after ms.
 int64_t FirstFrameAt(int32_t ms, int fps);
 
-// Which frames a capture draws: frames 0 .. firstKept-1 are drawn and thrown
-// away (the scenes carry state from frame to frame, so a range must be
-// reached the way the whole show reaches it), firstKept .. lastKept are kept.
+// Which frames a capture draws: frames 0 .. firstKept-1 are passed by a seek
+// without drawing them (the scenes carry state from frame to frame, so a
+// range is reached the way the whole show reaches it: runtime/show_seek.h),
+// firstKept .. lastKept are kept.
 // A still adds one last frame at exactly stillMs instead of the kept range.
 struct FramePlan {
   int fps = 60;
@@ -29,6 +30,7 @@ struct FramePlan {
   int32_t stillMs = -1;   // >= 0: one kept frame at this time after the others
 
   int64_t KeptFrames() const { return stillMs >= 0 ? 1 : lastKept - firstKept + 1; }
+  // The frames a run from the start would draw: one past the last kept.
   int64_t DrawnFrames() const { return firstKept + KeptFrames(); }
 };
 

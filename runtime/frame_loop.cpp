@@ -9,22 +9,41 @@
 #include "runtime/timeline.h"
 #include "show/show_state.h"
 
-void RunFrame(ShowClock& clock) {
-  PumpWindowMessage();
-  gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+namespace {
+
+// The frame's time and spectrum, taken once before any track runs.
+int32_t TakeFrameInputs(ShowClock& clock) {
   CurrentMs = clock.TimeMs();
   float spectrum[kSpectrumBins];
   clock.GetSpectrum(spectrum);
   std::copy(std::begin(spectrum), std::end(spectrum), Spectrum);
+  return CurrentMs;
+}
 
-  // One index for all six calls, though the music plays on while they run.
-  const int32_t ms = CurrentMs;
+// One index for every track of the frame (the after-swap one too), though
+// the music plays on while they run.
+void RunTracksBeforeSwap(int32_t ms) {
   BackgroundTrack.At(ms)();
   SetupTrack.At(ms)();
   RenderTrack.At(ms)();
   OverlayTrack1.At(ms)();
   OverlayTrack2.At(ms)();
+}
+
+}  // namespace
+
+void RunFrame(ShowClock& clock) {
+  PumpWindowMessage();
+  gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  const int32_t ms = TakeFrameInputs(clock);
+  RunTracksBeforeSwap(ms);
   SwapMainBuffers();
+  AfterSwapTrack.At(ms)();
+}
+
+void RunFrameLogic(ShowClock& clock) {
+  const int32_t ms = TakeFrameInputs(clock);
+  RunTracksBeforeSwap(ms);
   AfterSwapTrack.At(ms)();
 }
 

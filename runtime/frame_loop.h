@@ -17,3 +17,8 @@ bool FrameLoopContinues();
 // One frame: pump one message, clear, take the time and spectrum, call the
 // five tracks before the swap, swap, call the after-swap track.
 void RunFrame(ShowClock& clock);
+
+// RunFrame without the message, the clear and the swap: the time and
+// spectrum, then the six tracks. What a seek runs for each frame it passes,
+// with drawing skipped (runtime/show_seek.h).
+void RunFrameLogic(ShowClock& clock);

@@ -8,6 +8,7 @@
 #include "runtime/show_clock.h"
 #include "runtime/show_facts.h"
 #include "runtime/show_objects.h"
+#include "runtime/show_seek.h"
 #include "runtime/start_moment.h"
 #include "runtime/timeline.h"
 #include "scenes/scenes.h"
@@ -41,6 +42,7 @@ void LoadShowObjects() {
   }
   ShowProgress(1.0);
   FreeLoadingPicture();
+  TakeLoadedSnapshot();
 }
 
 void LoadShow() {
@@ -73,6 +75,13 @@ int RunProduction() {
   }
   LoadShow();
   StartShowMusic(fromMs);
+  if (fromMs > 0) {
+    // The seek reads the music's samples, so it comes after the music has
+    // started; the jump then puts the music back on the moment the seek
+    // reached, dropping what played meanwhile.
+    SeekShow(fromMs);
+    MusicSetTime(fromMs);
+  }
 
   MusicClock clock;
   RunFrameLoop(clock);

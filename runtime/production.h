@@ -19,7 +19,7 @@ void LoadShow();
 // page draws its download's progress before the rest of the loading.
 void OpenShowWindow();
 // The rest of LoadShow, from the progress step 0.1 to freeing the loading
-// picture.
+// picture; last, the snapshot a backward seek restores (runtime/show_seek.h).
 void LoadShowObjects();
 // Frees every object and picture in the teardown order and closes the window.
 void UnloadShow();

@@ -8,6 +8,7 @@
 #include "engine/light_volume.h"
 #include "scenes/scene_common.h"
 #include "scenes/scenes.h"
+#include "show/carried_state.h"
 #include "show/show_objects.h"
 #include "show/show_state.h"
 #include "show/tracks.h"
@@ -16,6 +17,7 @@ namespace {
 
 // The square every beam starts from; stored by the setup, never changed.
 double BeamCorners[4][3];
+const Carried carriedCorners(BeamCorners);
 
 void DrawBeam() {
   // Opaque and depth-writing; texturing is off, so the quad takes the current

@@ -6,6 +6,7 @@
 #include "engine/brdTexture.h"
 #include "engine/gl.h"
 #include "scenes/scene_common.h"
+#include "show/carried_state.h"
 #include "show/show_objects.h"
 #include "show/show_state.h"
 
@@ -16,6 +17,11 @@ namespace {
 
 // The radius is a single-precision constant; widened, it is 0.4000000059604645.
 constexpr float kBlobRadius = 0.4f;
+
+// Rebuilt from CurrentMs before every use today; carried all the same, so
+// that a drawing that one day reads last frame's shape still seeks exactly.
+const Carried carriedPoints(BlobPoints);
+const Carried carriedNormals(BlobNormals);
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include "scenes/scene_common.h"
 #include "scenes/scenes.h"
 #include "scenes/sine_table.h"
+#include "show/carried_state.h"
 #include "show/random.h"
 #include "show/show_objects.h"
 #include "show/show_state.h"
@@ -20,6 +21,7 @@ namespace {
 // Animation phase, in table degrees; 2100 on each entry into the scene. Only
 // ever non-negative (grows by one or is redrawn from 0..9999).
 int32_t PlasmaPhase = 0;
+const Carried carriedPhase(PlasmaPhase);
 
 constexpr int kPlasmaSize = 256;
 

@@ -4,6 +4,8 @@
 #include "engine/brdTexture.h"
 #include "engine/camera.h"
 #include "engine/gl.h"
+#include "show/carried_state.h"
+#include "show/settings.h"
 #include "show/show_objects.h"
 #include "show/show_state.h"
 
@@ -16,6 +18,15 @@ OverlayState BugState = {};
 
 double SceneOffset[3] = {};
 double SceneAngles[3] = {};
+
+namespace {
+const Carried carriedPicture(CurrentPicture);
+const Carried carriedBeatArmed(BeatArmed);
+const Carried carriedDirt(DirtState);
+const Carried carriedBug(BugState);
+const Carried carriedOffset(SceneOffset);
+const Carried carriedAngles(SceneAngles);
+}  // namespace
 
 Texture* CurrentBeatPicture() {
   return BeatPictures[CurrentPicture];
@@ -105,7 +116,10 @@ void ScreenGlowPass(float alpha) {
   // The block slides right on strong beats: 0 at silence, 200 pixels at 1.0.
   // The product is taken in extended precision: in single precision a level
   // just below 0.005 would round up to 1 pixel.
-  TexCopy->CopyFromScreen(static_cast<int>(static_cast<long double>(Spectrum[5]) * 200), 0);
+  // Below 456 x 256 pixels the block reaches past the frame; that part of it
+  // stays TexCopy's zero pixels, transparent black, and adds nothing.
+  TexCopy->CopyFromScreen(static_cast<int>(static_cast<long double>(Spectrum[5]) * 200), 0,
+                          ProductionSettings.ScreenWidth, ProductionSettings.ScreenHeight);
 
   ApplyDefaultView();
   gl.LoadIdentity();

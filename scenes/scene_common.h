@@ -105,6 +105,8 @@ void DrawFramedPicture(const Texture* texture, float z);
 
 // Copies a 256 x 256 block of the frame (x = Trunc(Spectrum[5] * 200)) into
 // TexCopy and adds it back magnified over the whole view with this alpha.
+// Where the block reaches past a frame smaller than 456 x 256 it holds
+// transparent black.
 // Leaves the additive blend function for the overlays that follow.
 void ScreenGlowPass(float alpha);
 

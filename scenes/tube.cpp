@@ -7,6 +7,7 @@
 #include "engine/gl.h"
 #include "scenes/scene_common.h"
 #include "scenes/scenes.h"
+#include "show/carried_state.h"
 #include "show/show_state.h"
 #include "show/tracks.h"
 
@@ -16,6 +17,9 @@ namespace {
 double TubeOffset[3] = {};
 double TubeHalfLength = 0;
 int32_t TubeSegments = 0;
+const Carried carriedOffset(TubeOffset);
+const Carried carriedHalfLength(TubeHalfLength);
+const Carried carriedSegments(TubeSegments);
 
 // Angle of segment i of n in radians.
 long double SegmentAngle(int32_t i, int32_t n) {

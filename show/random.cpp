@@ -1,10 +1,13 @@
 #include "show/random.h"
 
+#include "show/carried_state.h"
+
 namespace {
 
 // splitmix64: a full-period 64-bit generator with good statistics, small
 // enough to read at a glance. State is one word.
 uint64_t state = 0x853c49e6748fea9bULL;
+const Carried carriedState(state);
 
 uint64_t Next() {
   uint64_t z = (state += 0x9e3779b97f4a7c15ULL);
@@ -17,6 +20,10 @@ uint64_t Next() {
 
 void SeedRandom(uint64_t seed) {
   state = seed;
+}
+
+uint64_t RandomState() {
+  return state;
 }
 
 int RandomInt(int n) {

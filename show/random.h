@@ -7,5 +7,9 @@
 
 void SeedRandom(uint64_t seed);
 
+// The generator's whole state: SeedRandom(RandomState()) later on replays the
+// draws that followed this call, which is how a seek puts it back.
+uint64_t RandomState();
+
 // Uniform integer in 0..n-1; 0 when n <= 0 (never reached by the show).
 int RandomInt(int n);

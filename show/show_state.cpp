@@ -1,5 +1,6 @@
 #include "show/show_state.h"
 
+#include "show/carried_state.h"
 #include "show/settings.h"
 
 ProductionSettingsRecord ProductionSettings = kDefaultSettings;
@@ -7,3 +8,9 @@ ProductionSettingsRecord ProductionSettings = kDefaultSettings;
 int32_t CurrentMs = 0;
 float Spectrum[kSpectrumBins] = {};
 double LightDirection[3] = {0.02, 0.1, 0.8};
+
+namespace {
+const Carried carriedMs(CurrentMs);
+const Carried carriedSpectrum(Spectrum);
+const Carried carriedLightDirection(LightDirection);
+}  // namespace

@@ -44,7 +44,7 @@ TEST(CaptureDeterminism, SameSeedAndRangeGiveIdenticalFrames) {
 }
 
 // The still at a moment on the frame grid is the frame the whole capture
-// draws there: the frames before it are drawn, only not kept. 21000 ms is
+// draws there: a range and a still reach their first frame alike. 21000 ms is
 // frame 210 at 10 fps, in the first shuffled slot of the fixed schedule.
 TEST(CaptureDeterminism, StillIsTheFrameOfTheRangeAtThatMoment) {
   const std::string folder = WorkFolder("still-cut");

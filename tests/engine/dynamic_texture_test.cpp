@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <numeric>
+#include <string>
 #include <vector>
 
 #include "engine/brdTexture.h"
@@ -87,20 +89,56 @@ TEST_F(DynamicTextureTest, NewCanvasIsZeroFilledWithFourBytesPerPixel) {
   }
 }
 
-TEST_F(DynamicTextureTest, CopyFromScreenSetsLinearFiltersAndCopiesTheWholeBlock) {
+// A 256 x 128 block at (x, y) of a framebuffer of the given size: the part
+// inside is copied; when some of it lies outside, the pixel buffer is
+// uploaded first, so that the outside part is defined.
+struct ScreenCopyCase {
+  const char* what;
+  int x, y, screenWidth, screenHeight;
+  int copiedWidth, copiedHeight;  // 0: no copy at all
+};
+
+const ScreenCopyCase kScreenCopies[] = {
+    {"inside", 40, 30, 800, 600, 256, 128},
+    {"touching the right and top edges", 44, 72, 300, 200, 256, 128},
+    {"past the right edge", 200, 0, 320, 240, 120, 128},
+    {"past the top edge", 0, 30, 640, 100, 256, 70},
+    {"past both", 100, 0, 64, 48, 0, 0},
+    {"past the right and top", 10, 0, 64, 48, 54, 48},
+};
+
+class ScreenCopyTest : public EngineTest, public testing::WithParamInterface<ScreenCopyCase> {};
+
+TEST_P(ScreenCopyTest, CopiesThePartInsideTheFrameAndUploadsThePixelsUnderTheRest) {
+  const ScreenCopyCase& c = GetParam();
   DynamicTexture* texture = DynamicTexture::Create(256, 128, 4, true);
   SetPixel(texture->Image, 3, 3, 9, 8, 7, 6);
   const std::vector<uint8_t> before(texture->Image.Pixels, texture->Image.Pixels + 256 * 128 * 4);
   RecordingGl::Clear();
-  texture->CopyFromScreen(40, 30);
-  ExpectCalls(RecordingGl::Log(),
-              {{"glBindTexture", {GL_TEXTURE_2D, 1}},
-               {"glTexParameteri", {GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR}},
-               {"glTexParameteri", {GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR}},
-               {"glCopyTexSubImage2D", {GL_TEXTURE_2D, 0, 0, 0, 40, 30, 256, 128}}});
+  texture->CopyFromScreen(c.x, c.y, c.screenWidth, c.screenHeight);
+  std::vector<ExpectedCall> calls = {{"glBindTexture", {GL_TEXTURE_2D, 1}}};
+  if (c.copiedWidth < 256 || c.copiedHeight < 128) {
+    calls.push_back(
+        {"glTexImage2D", {GL_TEXTURE_2D, 0, 4, 256, 128, 0, GL_RGBA, GL_UNSIGNED_BYTE}});
+  }
+  calls.push_back({"glTexParameteri", {GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR}});
+  calls.push_back({"glTexParameteri", {GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR}});
+  if (c.copiedWidth > 0) {
+    calls.push_back({"glCopyTexSubImage2D",
+                     {GL_TEXTURE_2D, 0, 0, 0, double(c.x), double(c.y), double(c.copiedWidth),
+                      double(c.copiedHeight)}});
+  }
+  ExpectCalls(RecordingGl::Log(), calls);
   EXPECT_EQ(std::memcmp(before.data(), texture->Image.Pixels, before.size()), 0);
   texture->Free();
 }
+
+INSTANTIATE_TEST_SUITE_P(Blocks, ScreenCopyTest, testing::ValuesIn(kScreenCopies),
+                         [](const testing::TestParamInfo<ScreenCopyCase>& info) {
+                           std::string name = info.param.what;
+                           std::replace(name.begin(), name.end(), ' ', '_');
+                           return name;
+                         });
 
 // [SECTION] pixel functions on plain images
 

@@ -106,6 +106,17 @@ TEST_F(FrameLoopTest, EscapeInTheFirstFrameStillCompletesIt) {
   EXPECT_EQ(trace.size(), 8u);
 }
 
+TEST_F(FrameLoopTest, FrameLogicRunsTheSixTracksWithoutMessageClearOrSwap) {
+  ScriptedClock clock({5000});
+  RunFrameLogic(clock);
+  const std::vector<std::string> expected = {"background@5000", "setup@5000",    "render@5000",
+                                             "overlay1@5000",   "overlay2@5000", "afterswap@5000"};
+  EXPECT_EQ(trace, expected);
+  EXPECT_TRUE(RecordingGl::Calls("glClear").empty());
+  EXPECT_EQ(Spectrum[0], 0.0f);  // the clock's first spectrum, taken once
+  EXPECT_EQ(clock.frames(), 1);
+}
+
 TEST_F(FrameLoopTest, TracksSeeTheFrameSpectrum) {
   float seen = -1;
   static float* seenPointer;

@@ -219,4 +219,17 @@ TEST(RandomInt, IsUniformOverItsRange) {
   EXPECT_EQ(RandomInt(0), 0);
 }
 
+TEST(RandomState, PutBackReplaysTheDrawsThatFollowedIt) {
+  SeedRandom(77);
+  for (int i = 0; i < 5; ++i) RandomInt(1000);
+  const uint64_t saved = RandomState();
+  std::vector<int> first;
+  for (int i = 0; i < 20; ++i) first.push_back(RandomInt(1000));
+  EXPECT_NE(RandomState(), saved);
+  SeedRandom(saved);
+  std::vector<int> again;
+  for (int i = 0; i < 20; ++i) again.push_back(RandomInt(1000));
+  EXPECT_EQ(again, first);
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include "runtime/frame_loop.h"
 #include "runtime/production.h"
 #include "runtime/show_facts.h"
+#include "runtime/show_seek.h"
 
 OffscreenShow::OffscreenShow(HeadlessPlatform& platform, const DecodedAudio& soundtrack,
                              const OffscreenShowSettings& settings)
@@ -14,6 +15,10 @@ OffscreenShow::OffscreenShow(HeadlessPlatform& platform, const DecodedAudio& sou
 
 OffscreenShow::~OffscreenShow() {
   UnloadShow();
+}
+
+void OffscreenShow::Seek(int fps, int64_t from, int64_t to) {
+  SeekFrameGrid(clock_, fps, from, to);
 }
 
 void OffscreenShow::DrawFrame(int32_t ms) {

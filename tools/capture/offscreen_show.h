@@ -34,6 +34,10 @@ class OffscreenShow {
 
   // One frame of the show at ms, with the soundtrack's spectrum at ms.
   void DrawFrame(int32_t ms);
+  // Without drawing: the show's next frame on the grid of fps frames per
+  // second is `from` (0 once loaded); afterwards it is `to`
+  // (runtime/show_seek.h).
+  void Seek(int fps, int64_t from, int64_t to);
 
  private:
   FrameClock clock_;

@@ -211,14 +211,14 @@ void PrintPlan(const CaptureOptions& options, const FramePlan& plan) {
                picture, schedule, static_cast<unsigned long long>(options.seed), where.c_str());
 }
 
-// The kind of each frame to draw, for the progress's time left: frames with
+// The kind of each kept frame, for the progress's time left: frames with
 // the same background and scene procedures cost alike. Read from the
 // schedule the show built while loading.
 std::vector<uint16_t> FrameKinds(const FramePlan& plan) {
   std::vector<std::pair<SceneProc, SceneProc>> seen;
   std::vector<uint16_t> kinds;
-  kinds.reserve(static_cast<size_t>(plan.DrawnFrames()));
-  for (int64_t frame = 0; frame < plan.DrawnFrames(); ++frame) {
+  kinds.reserve(static_cast<size_t>(plan.KeptFrames()));
+  for (int64_t frame = plan.firstKept; frame < plan.DrawnFrames(); ++frame) {
     const int32_t ms =
         frame >= plan.firstKept && plan.stillMs >= 0 ? plan.stillMs : FrameTimeMs(frame, plan.fps);
     const std::pair key{BackgroundTrack.At(ms), RenderTrack.At(ms)};
@@ -294,14 +294,15 @@ int Capture(const std::vector<std::string>& words) {
     HeadlessPlatform& platform;
     ~ReceiverGuard() { platform.SetFrameReceiver(nullptr); }
   } receiverGuard{platform};
-  Progress progress(plan.DrawnFrames(), StandardErrorStyle(!options.quiet));
+  // The frames before the first kept one are reached without drawing them.
+  show.Seek(plan.fps, 0, plan.firstKept);
+  Progress progress(plan.KeptFrames(), StandardErrorStyle(!options.quiet));
   progress.SetFrameKinds(FrameKinds(plan));
+  platform.SetFrameReceiver(&receiver);
   int64_t drawn = 0;
-  for (int64_t frame = 0; frame < plan.DrawnFrames(); ++frame) {
-    const bool kept = frame >= plan.firstKept;
-    platform.SetFrameReceiver(kept ? &receiver : nullptr);
-    show.DrawFrame(kept && plan.stillMs >= 0 ? plan.stillMs : FrameTimeMs(frame, plan.fps));
-    progress.Update(++drawn, !kept);
+  for (int64_t frame = plan.firstKept; frame < plan.DrawnFrames(); ++frame) {
+    show.DrawFrame(plan.stillMs >= 0 ? plan.stillMs : FrameTimeMs(frame, plan.fps));
+    progress.Update(++drawn, false);
     if (receiver.Failed()) break;
   }
   platform.SetFrameReceiver(nullptr);  // the frames still in flight
