@@ -40,7 +40,9 @@
 //     holds (AudioDevice::Flush), so nothing from before the jump is heard
 //     after it. The position restarts from the new moment, holds there until
 //     the device plays its first frame and runs on from there; the silent
-//     output re-bases its clock on it. Forward, backward, and past the end
+//     output re-bases its clock on it. A pull that falls between the move
+//     and the flush is dropped with the rest and counted as heard: the new
+//     moment is then heard from that much later. Forward, backward, and past the end
 //     of the file (silence, the position counting on).
 //   - GetSpectrum analyses the 1024 frames centred on that same position on
 //     the caller's thread (engine/spectrum.h).

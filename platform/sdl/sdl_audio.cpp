@@ -6,9 +6,10 @@
 // SDL_AUDIODRIVER=pulseaudio is SDL's output through the server.
 //
 // A device pulled through a callback keeps no queue of ours that could be
-// cleared: a flush waits out a pull in progress, so every pull after it is
-// of the new moment; the one buffer SDL's driver already holds (kBufferFrames)
-// still plays.
+// cleared, and SDL2 offers no way to drop what its driver already holds
+// (about one buffer, kBufferFrames, plus whatever the driver's own output
+// buffers): that still plays after a flush. The flush waits out a pull in
+// progress, so every pull after it is of the new moment.
 #include <SDL.h>
 
 #include <cstdlib>
