@@ -14,6 +14,7 @@
 
 struct FSoundStream {
   DecodedAudio audio;
+  int64_t startFrame = 0;  // where Stream_Play starts it
 };
 
 struct FSoundDspUnit {
@@ -95,12 +96,14 @@ class Voice final : public AudioSource {
     delivered_ += frameCount;
   }
 
-  void Start(const FSoundStream* stream) {
+  // Plays stream from its frame `frame` on: the next frame pulled is that
+  // frame, and is heard as it. Also the jump of a playing stream.
+  void Start(const FSoundStream* stream, int64_t frame) {
     std::lock_guard lock(mutex_);
     stream_ = stream;
-    delivered_ = 0;
-    streamStart_.store(rendered_, std::memory_order_release);
-    cursor_.Publish({0, 0, NowNs()});
+    delivered_ = frame;
+    origin_ = {rendered_, frame};
+    cursor_.Publish({frame, 0, NowNs()});
   }
 
   void Stop() {
@@ -113,7 +116,7 @@ class Voice final : public AudioSource {
   void ResetDeviceCount() {
     std::lock_guard lock(mutex_);
     rendered_ = 0;
-    streamStart_.store(0, std::memory_order_release);
+    origin_ = {};
   }
 
   // Frames played at the moment nowNs: the latest pull's start plus the time
@@ -125,11 +128,12 @@ class Voice final : public AudioSource {
     return snapshot.before + std::min(interpolated, snapshot.pulled);
   }
 
-  // Frames of the stream heard, from the frames of the device's output heard
+  // The stream's frame heard, from the frames of the device's output heard
   // (the device counts from its first pull, which may be long before the
-  // stream started).
+  // stream started or jumped). Until the frame it started from is heard,
+  // that frame. Main thread.
   int64_t HeardStreamFrames(int64_t deviceHeardFrames) const {
-    return std::max<int64_t>(deviceHeardFrames - streamStart_.load(std::memory_order_acquire), 0);
+    return origin_.streamFrame + std::max<int64_t>(deviceHeardFrames - origin_.deviceFrame, 0);
   }
 
  private:
@@ -137,7 +141,12 @@ class Voice final : public AudioSource {
   const FSoundStream* stream_ = nullptr;  // owned by the layer's stream list
   int64_t delivered_ = 0;                 // device thread only, or under the lock
   int64_t rendered_ = 0;                  // frames pulled since the device opened; lock
-  std::atomic<int64_t> streamStart_{0};   // rendered_ when the stream started
+  // The device's frame that plays the stream's frame where it last started
+  // (rendered_ then); written under the lock, read by the main thread.
+  struct Origin {
+    int64_t deviceFrame = 0;
+    int64_t streamFrame = 0;
+  } origin_;
   PlayCursor cursor_;
 };
 
@@ -153,7 +162,8 @@ struct Layer {
   std::unique_ptr<AudioDevice> device;  // null on the silent output
   std::vector<std::unique_ptr<FSoundStream>> streams;
   const FSoundStream* playing = nullptr;
-  int64_t silentStartNs = 0;
+  int64_t silentStartNs = 0;  // when the silent output's position was silentStartFrame
+  int64_t silentStartFrame = 0;
   int64_t lastPlayedFrames = 0;  // what the main thread last saw: never go back
 
   FSoundDspUnit fftUnit;
@@ -191,7 +201,8 @@ int64_t PlayedFrames() {
   const int64_t now = NowNs();
   int64_t frames;
   if (!layer.device) {
-    frames = std::max<int64_t>(now - layer.silentStartNs, 0) / 1000 * layer.mixRate / 1000000;
+    frames = layer.silentStartFrame +
+             std::max<int64_t>(now - layer.silentStartNs, 0) / 1000 * layer.mixRate / 1000000;
   } else if (const int64_t heard = layer.device->HeardFrames(); heard >= 0) {
     frames = layer.voice.HeardStreamFrames(heard);
   } else {
@@ -199,6 +210,22 @@ int64_t PlayedFrames() {
   }
   layer.lastPlayedFrames = std::max(layer.lastPlayedFrames, frames);
   return layer.lastPlayedFrames;
+}
+
+// The first frame whose time in whole milliseconds is ms: GetTime says ms
+// right after a start there.
+int64_t FrameAtMs(int ms, int rate) {
+  return (static_cast<int64_t>(ms) * rate + 999) / 1000;
+}
+
+// Plays stream from frame on, on the device or the silent clock.
+void StartAt(const FSoundStream* stream, int64_t frame) {
+  Layer& layer = State();
+  layer.playing = stream;
+  layer.lastPlayedFrames = frame;
+  layer.silentStartNs = NowNs();
+  layer.silentStartFrame = frame;
+  layer.voice.Start(stream, frame);
 }
 
 void StopPlaying() {
@@ -292,10 +319,7 @@ int FSOUND_Stream_Play(int channel, FSoundStream* stream) {
     return Fail(FSOUND_ERR_INVALID_PARAM), -1;
   }
   if (layer.playing) return Fail(FSOUND_ERR_CHANNEL_ALLOC), -1;
-  layer.playing = stream;
-  layer.lastPlayedFrames = 0;
-  layer.silentStartNs = NowNs();
-  layer.voice.Start(stream);
+  StartAt(stream, stream->startFrame);
   Succeed();
   return channel == FSOUND_FREE ? 0 : channel;
 }
@@ -306,6 +330,21 @@ int FSOUND_Stream_GetTime(FSoundStream* stream) {
   Succeed();
   if (stream != layer.playing) return 0;
   return static_cast<int>(PlayedFrames() * 1000 / layer.mixRate);
+}
+
+bool FSOUND_Stream_SetTime(FSoundStream* stream, int ms) {
+  Layer& layer = State();
+  if (!IsOpen(stream) || ms < 0) return Fail(FSOUND_ERR_INVALID_PARAM);
+  const int64_t frame = FrameAtMs(ms, layer.mixRate);
+  if (stream != layer.playing) {
+    stream->startFrame = frame;
+    return Succeed();
+  }
+  // The voice first: whatever the device pulls from here on is of the new
+  // moment, so the flush drops only what came before it.
+  StartAt(stream, frame);
+  if (layer.device) layer.device->Flush();
+  return Succeed();
 }
 
 bool FSOUND_Stream_Close(FSoundStream* stream) {

@@ -6,7 +6,9 @@
 //   FSOUND_SetDriver(0); FSOUND_Init(44100, 16, 0);
 //   FSOUND_Stream_SetBufferSize(800);
 //   stream = FSOUND_Stream_Open(file, FSOUND_LOOP_NORMAL | FSOUND_NORMAL, 0, 0);
+//   FSOUND_Stream_SetTime(stream, ms);  // optional: start at ms
 //   channel = FSOUND_Stream_Play(FSOUND_FREE, stream);
+//   FSOUND_Stream_SetTime(stream, ms);  // any time: jump
 //   per frame: FSOUND_Stream_GetTime(stream); FSOUND_DSP_GetSpectrum();
 //   FSOUND_Stream_Close(stream); FSOUND_Close();
 // A call that fails returns false / null / -1 and FSOUND_GetError() tells why;
@@ -33,6 +35,15 @@
 //     time over a soundtrack shorter than itself; a position that wrapped
 //     would never get there. A soundtrack as long as the show never reaches
 //     its end while the show runs, so a loop would never be heard anyway.
+//   - A jump (Stream_SetTime on the playing stream) moves what the voice
+//     hands over to the new moment, then has the device drop what it still
+//     holds (AudioDevice::Flush), so nothing from before the jump is heard
+//     after it. The position restarts from the new moment, holds there until
+//     the device plays its first frame and runs on from there; the silent
+//     output re-bases its clock on it. A pull that falls between the move
+//     and the flush is dropped with the rest and counted as heard: the new
+//     moment is then heard from that much later. Forward, backward, and past the end
+//     of the file (silence, the position counting on).
 //   - GetSpectrum analyses the 1024 frames centred on that same position on
 //     the caller's thread (engine/spectrum.h).
 //
@@ -101,12 +112,18 @@ bool FSOUND_Stream_SetBufferSize(int ms);
 // Decodes file; null on failure (9 missing, 10 not MP3, 11 unreadable,
 // 12 out of memory, 14 bad arguments, 2 before Init).
 FSoundStream* FSOUND_Stream_Open(const char* file, unsigned mode, int offset, int length);
-// Starts stream from position 0 on channel (FSOUND_FREE or 0..channels-1).
-// Returns the channel, or -1 (16 when the voice is taken).
+// Starts stream on channel (FSOUND_FREE or 0..channels-1) from position 0,
+// or where Stream_SetTime put it. Returns the channel, or -1 (16 when the
+// voice is taken).
 int FSOUND_Stream_Play(int channel, FSoundStream* stream);
 // Play position in milliseconds since play, past the stream's end too; 0
 // before play. Safe per frame: no allocation.
 int FSOUND_Stream_GetTime(FSoundStream* stream);
+// Sets the play position to ms (>= 0, beyond the file's end too): where the
+// stream starts when it is not playing yet, a jump when it plays. Right
+// after a jump GetTime says ms and GetSpectrum analyses the frames around
+// it. 14 for a negative ms or a stream that is not open.
+bool FSOUND_Stream_SetTime(FSoundStream* stream, int ms);
 bool FSOUND_Stream_Close(FSoundStream* stream);
 // Beyond the set above: the stream's decoded samples (16-bit stereo at the
 // mixing rate), valid until it is closed. What a seek analyses to reach a

@@ -27,7 +27,7 @@ int channel = -1;
 
 }  // namespace
 
-void MusicOpen(const char* file, bool musicOn) {
+void MusicOpen(const char* file, bool musicOn, int32_t startMs) {
   // The output is the only difference between music on and off: the silent
   // one keeps the same clock and spectrum.
   FSOUND_SetOutput(musicOn ? FSOUND_OUTPUT_WINMM : FSOUND_OUTPUT_NOSOUND);
@@ -43,6 +43,7 @@ void MusicOpen(const char* file, bool musicOn) {
     }
     ReportSoundError();
   }
+  if (startMs != 0 && !FSOUND_Stream_SetTime(stream, startMs)) ReportSoundError();
   channel = FSOUND_Stream_Play(FSOUND_FREE, stream);
   if (channel < 0) ReportSoundError();
 }
@@ -53,6 +54,10 @@ void MusicEnableSpectrum() {
 
 int32_t MusicTime() {
   return FSOUND_Stream_GetTime(stream);
+}
+
+void MusicSetTime(int32_t ms) {
+  if (!FSOUND_Stream_SetTime(stream, ms)) ReportSoundError();
 }
 
 void MusicGetSpectrum(float* destination) {

@@ -13,14 +13,18 @@ struct DecodedAudio;
 inline constexpr int kMusicMixRate = 44100;
 
 // Starts the sound layer on the system's device (musicOn) or on the silent
-// output, opens file in the looping stream mode and plays it from position 0.
+// output, opens file in the looping stream mode and plays it from startMs
+// (the show from its start: 0).
 // The layer plays every stream once: past its end the position runs on over
 // silence, so the show ends on time however short the file (engine/fsound.h).
-void MusicOpen(const char* file, bool musicOn);
+void MusicOpen(const char* file, bool musicOn, int32_t startMs = 0);
 // Switches the FFT unit on; MusicGetSpectrum delivers magnitudes from then on.
 void MusicEnableSpectrum();
 // Play position of the stream in milliseconds.
 int32_t MusicTime();
+// Jumps the playing stream to ms (>= 0): what was queued before is not
+// heard, and MusicTime and MusicGetSpectrum are of the new moment at once.
+void MusicSetTime(int32_t ms);
 // Copies exactly kSpectrumBins magnitudes into destination; nothing beyond is touched.
 void MusicGetSpectrum(float* destination);
 // The soundtrack's decoded samples, from MusicOpen to MusicClose: the

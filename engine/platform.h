@@ -56,6 +56,13 @@ class AudioDevice {
   // -1 when the device cannot tell: the sound layer then takes what it
   // handed over as heard.
   virtual int64_t HeardFrames() { return -1; }
+
+  // Drops every frame pulled but not heard yet (a jump in the music): the
+  // frames pulled after it are the next ones heard, and nothing pulled before
+  // it is heard once it returns. HeardFrames counts the dropped frames as
+  // heard, so its count stays the index of the frame at the speaker among
+  // all frames pulled. Called from the main thread.
+  virtual void Flush() = 0;
 };
 
 class Platform {

@@ -9,6 +9,7 @@
 #include "runtime/show_facts.h"
 #include "runtime/show_objects.h"
 #include "runtime/show_seek.h"
+#include "runtime/start_moment.h"
 #include "runtime/timeline.h"
 #include "scenes/scenes.h"
 #include "scenes/sine_table.h"
@@ -54,8 +55,8 @@ void UnloadShow() {
   CloseWindow();
 }
 
-void StartShowMusic() {
-  MusicOpen(kSoundtrackPath, ProductionSettings.MusicOn);
+void StartShowMusic(int32_t fromMs) {
+  MusicOpen(kSoundtrackPath, ProductionSettings.MusicOn, fromMs);
   MusicEnableSpectrum();
 }
 
@@ -65,6 +66,7 @@ void EndShow() {
 }
 
 int RunProduction() {
+  const int32_t fromMs = StartMomentFromEnvironment();
   Platform& platform = CurrentPlatform();
   SeedRandom(platform.TickCount());
   ProductionSettings = kDefaultSettings;
@@ -72,7 +74,14 @@ int RunProduction() {
     ReportError("Startup Dialog", "Can`t create startup dialog");
   }
   LoadShow();
-  StartShowMusic();
+  StartShowMusic(fromMs);
+  if (fromMs > 0) {
+    // The seek reads the music's samples, so it comes after the music has
+    // started; the jump then puts the music back on the moment the seek
+    // reached, dropping what played meanwhile.
+    SeekShow(fromMs);
+    MusicSetTime(fromMs);
+  }
 
   MusicClock clock;
   RunFrameLoop(clock);

@@ -25,7 +25,7 @@ void LoadShowObjects();
 void UnloadShow();
 
 // Opens the music as the show's clock (music on or silent, as the settings
-// say) with its spectrum; after LoadShow.
-void StartShowMusic();
+// say) with its spectrum, playing from fromMs; after LoadShow.
+void StartShowMusic(int32_t fromMs = 0);
 // After the last frame: closes the music, then UnloadShow.
 void EndShow();

@@ -14,6 +14,10 @@ class FakeAudioDevice final : public AudioDevice {
     owner_.events.push_back("audio closed");
   }
   int64_t HeardFrames() override { return owner_.heardFrames; }
+  void Flush() override {
+    owner_.events.push_back("audio flush");
+    if (owner_.onAudioFlush) owner_.onAudioFlush();
+  }
 
  private:
   FakePlatform& owner_;

@@ -25,9 +25,11 @@ class FakePlatform final : public Platform {
   // What the audio device reports as heard (AudioDevice::HeardFrames); -1:
   // it cannot tell.
   int64_t heardFrames = -1;
+  // The device dropping what it holds (AudioDevice::Flush).
+  std::function<void()> onAudioFlush;
 
   // What happened: "dialog", "open 800x600x32 fullscreen", "pump", "swap",
-  // "close", "audio 44100".
+  // "close", "audio 44100", "audio flush".
   std::vector<std::string> events;
   // The source of the last opened audio device; the test pulls from it.
   AudioSource* audioSource = nullptr;

@@ -65,7 +65,7 @@ class PulseAudioDevice final : public AudioDevice {
   }
 
   // Each answer of the server says which frame was at the speaker when it
-  // was given (what the sink had read of the stream less what it still
+  // was given (what was written less what the server and the sink still
   // held); engine/heard_position.h runs the most advanced of them on.
   int64_t HeardFrames() override {
     const int64_t nowNs = MonotonicNs();
@@ -73,6 +73,20 @@ class PulseAudioDevice final : public AudioDevice {
     const int64_t heard = heard_.At(nowNs, written_.load(std::memory_order_relaxed));
     pa_threaded_mainloop_unlock(loop_);
     return heard;
+  }
+
+  // The server drops what the stream has queued. Answers to timing requests
+  // sent before the flush are of the old queue: they are left out until the
+  // flush is acknowledged (the server answers in order), and the answers so
+  // far are forgotten, so the position holds until fresh ones come.
+  void Flush() override {
+    pa_threaded_mainloop_lock(loop_);
+    if (pa_operation* flush = pa_stream_flush(stream_, &PulseAudioDevice::Flushed, this)) {
+      pa_operation_unref(flush);
+      ++flushesPending_;
+      heard_.Forget();
+    }
+    pa_threaded_mainloop_unlock(loop_);
   }
 
  private:
@@ -107,16 +121,31 @@ class PulseAudioDevice final : public AudioDevice {
   }
 
   // On the client's thread.
+  static void Flushed(pa_stream*, int, void* self) {
+    auto& device = *static_cast<PulseAudioDevice*>(self);
+    --device.flushesPending_;
+    device.heard_.Forget();
+  }
+
+  // On the client's thread. What the server holds is its queue (write less
+  // read index) and the sink's latency; frames it dropped in a flush are no
+  // longer in the queue, so they count as heard.
   static void Answered(pa_stream* stream, int success, void* self) {
     auto& device = *static_cast<PulseAudioDevice*>(self);
     const pa_timing_info* timing = pa_stream_get_timing_info(stream);
     // A stream that is not playing (starting, or starved) says nothing of
-    // the pace; its answers are left out.
-    if (!success || !timing || !timing->playing) return;
+    // the pace, nor does an answer from before a flush or one whose indexes
+    // are out of date; they are left out.
+    if (!success || !timing || !timing->playing || device.flushesPending_ > 0 ||
+        timing->write_index_corrupt || timing->read_index_corrupt) {
+      return;
+    }
     const int64_t givenNs =
         MonotonicNs() - static_cast<int64_t>(pa_timeval_age(&timing->timestamp)) * 1000;
+    const int64_t queuedFrames = (timing->write_index - timing->read_index) / kFrameBytes;
     const int64_t heldFrames = static_cast<int64_t>(timing->sink_usec) * device.rate_ / 1000000;
-    device.heard_.Answer(timing->read_index / kFrameBytes - heldFrames, givenNs);
+    device.heard_.Answer(
+        device.written_.load(std::memory_order_relaxed) - queuedFrames - heldFrames, givenNs);
   }
 
   // On the client's thread: the server asks for bytes more.
@@ -183,6 +212,7 @@ class PulseAudioDevice final : public AudioDevice {
   pa_time_event* timer_ = nullptr;
   std::atomic<int64_t> written_{0};  // frames handed to the server
   HeardPosition heard_{rate_};       // under the client's lock
+  int flushesPending_ = 0;           // under the client's lock
 };
 
 }  // namespace

@@ -4,6 +4,12 @@
 // SDL_AUDIODRIVER names one of SDL's drivers) an SDL2 audio device pulls the
 // samples on SDL's audio thread, and the clock counts what it took.
 // SDL_AUDIODRIVER=pulseaudio is SDL's output through the server.
+//
+// A device pulled through a callback keeps no queue of ours that could be
+// cleared, and SDL2 offers no way to drop what its driver already holds
+// (about one buffer, kBufferFrames, plus whatever the driver's own output
+// buffers): that still plays after a flush. The flush waits out a pull in
+// progress, so every pull after it is of the new moment.
 #include <SDL.h>
 
 #include <cstdlib>
@@ -24,6 +30,11 @@ class SdlAudioDevice final : public AudioDevice {
   ~SdlAudioDevice() override {
     SDL_CloseAudioDevice(id_);  // stops and joins SDL's audio thread
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+
+  void Flush() override {
+    SDL_LockAudioDevice(id_);  // returns once no pull runs
+    SDL_UnlockAudioDevice(id_);
   }
 
   static void Pull(void* userdata, Uint8* stream, int length) {

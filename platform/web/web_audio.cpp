@@ -3,6 +3,10 @@
 // queues each as a buffer at the end of the last, a little ahead of what is
 // playing; it tells the frames heard from the context's output timestamp,
 // so the layer's position is what the listener hears.
+//
+// A flush (a jump in the music) has the page stop every queued buffer that
+// has not finished and queue afresh from now, counting the stopped frames
+// as heard (Module.page.audioFlush).
 #include <emscripten.h>
 
 #include <vector>
@@ -21,6 +25,9 @@ EM_JS(void, PageAudioStart, (void* device, int chunkFrames), {
 EM_JS(void, PageAudioStop, (), {
   Module.page.audioStop();
 });
+EM_JS(void, PageAudioFlush, (), {
+  Module.page.audioFlush();
+});
 EM_JS(double, PageAudioHeardFrames, (), {
   return Module.page.audioHeardFrames();
 });
@@ -38,6 +45,7 @@ class WebAudioDevice final : public AudioDevice {
   ~WebAudioDevice() override { PageAudioStop(); }
 
   int64_t HeardFrames() override { return static_cast<int64_t>(PageAudioHeardFrames()); }
+  void Flush() override { PageAudioFlush(); }
 
   // Called by the page between the show's frames (one thread: never while a
   // frame runs).

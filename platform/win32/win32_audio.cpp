@@ -14,12 +14,21 @@
 // each buffer returns), which read directly would put the clock up to a
 // buffer behind and make it stutter; the run-on follows the steps' upper
 // edge instead.
+//
+// A flush resets the device, which hands every queued buffer back unplayed.
+// The position it reports right after says where the next frame queued will
+// be heard: zero on a device that starts counting afresh, what it has
+// played on one that counts on (Wine's does). The tracker is re-based so
+// that this position is the frames given so far (the dropped ones count as
+// heard) and forgets its answers. The thread holds the lock from reading the position to queueing
+// the refills, so a reset never falls between a position and its base.
 // mmsystem.h needs windows.h, which the backend's header brings.
 // clang-format off
 #include "platform/win32/win32_platform.h"
 #include <mmsystem.h>
 // clang-format on
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -68,14 +77,23 @@ class WaveOutDevice final : public AudioDevice {
     CloseHandle(event_);
   }
 
-  // The device counts from waveOutOpen, and the thread's first buffer is the
-  // first one it plays, so this is the frames heard of everything rendered.
+  // The device counts from waveOutOpen (or the last reset), and the thread's
+  // first buffer is the first one it plays, so this is the frames heard of
+  // everything rendered.
   // -1 when the device cannot tell its position: the sound layer then counts
   // what was taken.
   int64_t HeardFrames() override {
     const int64_t nowNs = MonotonicNs();
     std::lock_guard lock(mutex_);
     return positionFailed_ ? -1 : heard_.At(nowNs, given_);
+  }
+
+  void Flush() override {
+    std::lock_guard lock(mutex_);
+    waveOutReset(device_);
+    positionAtReset_ = std::max<int64_t>(PlayPosition(), 0);
+    positionBase_ = given_ - positionAtReset_;
+    heard_.Forget();
   }
 
  private:
@@ -113,26 +131,25 @@ class WaveOutDevice final : public AudioDevice {
     int next = 0;
     bool first = true;
     while (!stop_.load(std::memory_order_acquire)) {
-      bool allBack = true;
-      for (const WAVEHDR& header : headers_) allBack = allBack && (header.dwFlags & WHDR_DONE);
-      const int64_t position = PlayPosition();
-      const int64_t nowNs = MonotonicNs();
       {
         std::lock_guard lock(mutex_);
+        bool allBack = true;
+        for (const WAVEHDR& header : headers_) allBack = allBack && (header.dwFlags & WHDR_DONE);
+        const int64_t position = PlayPosition();
         if (allBack && !first) heard_.Forget();
         positionFailed_ = position < 0;
-        // A device that has not started says nothing of its pace yet.
-        if (position > 0) heard_.Answer(position, nowNs);
-      }
-      first = false;
-      while ((headers_[next].dwFlags & WHDR_DONE) && !stop_.load(std::memory_order_acquire)) {
-        WAVEHDR& header = headers_[next];
-        header.dwFlags &= ~WHDR_DONE;
-        source_.Render(Buffer(next), kBufferFrames);
-        waveOutWrite(device_, &header, sizeof header);
-        std::lock_guard lock(mutex_);
-        given_ += kBufferFrames;
-        next = (next + 1) % kBuffers;
+        // A device that has not started (since open or the last reset)
+        // says nothing of its pace yet.
+        if (position > positionAtReset_) heard_.Answer(positionBase_ + position, MonotonicNs());
+        first = false;
+        while ((headers_[next].dwFlags & WHDR_DONE) && !stop_.load(std::memory_order_acquire)) {
+          WAVEHDR& header = headers_[next];
+          header.dwFlags &= ~WHDR_DONE;
+          source_.Render(Buffer(next), kBufferFrames);
+          waveOutWrite(device_, &header, sizeof header);
+          given_ += kBufferFrames;
+          next = (next + 1) % kBuffers;
+        }
       }
       WaitForSingleObject(event_, kWaitMs);
     }
@@ -144,9 +161,13 @@ class WaveOutDevice final : public AudioDevice {
   std::vector<int16_t> samples_;
   WAVEHDR headers_[kBuffers];
   std::atomic<bool> stop_{false};
-  std::mutex mutex_;  // guards the three below: the thread writes, HeardFrames reads
+  // Guards the device's queue and the five below: the thread refills and
+  // answers, HeardFrames reads, Flush resets.
+  std::mutex mutex_;
   HeardPosition heard_;
-  int64_t given_ = 0;  // frames queued on the device since open
+  int64_t given_ = 0;            // frames queued on the device since open
+  int64_t positionAtReset_ = 0;  // the device's position right after open or reset
+  int64_t positionBase_ = 0;     // the frame given at the device's position 0
   bool positionFailed_ = false;
   std::thread thread_;
 };

@@ -9,7 +9,8 @@
 #
 # Cases: go_windowed_escape, es3_windowed_escape, cancel, close_dialog,
 # fullscreen_800x600, fullscreen_unsupported, close_button, no_display, report_not_written,
-# video_unavailable, window_unavailable, music_missing, data_is_a_file.
+# video_unavailable, window_unavailable, music_missing, data_is_a_file,
+# start_moment, start_moment_refused.
 set -euo pipefail
 case_name=$1
 : "${QUILLHAVEN:?}" "${CLOSE_WINDOW:?}" "${READ_PIXELS:?}" "${FIXTURE:?}" "${RC:?}" "${SHOTS:?}"
@@ -458,6 +459,32 @@ case "$case_name" in
     expect_report FMOD "File not found"
     grep -qxF "data/raredaz.mp3: file not found" "$work/show.stderr" ||
       fail "standard error does not name the soundtrack"
+    ;;
+  start_moment_refused)
+    # Checked before anything else: no dialog, one line, status 1.
+    for value in abc -5 155121 1.5; do
+      start_show QUILLHAVEN_FROM="$value"
+      expect_file_error 1 "QUILLHAVEN_FROM=$value: not a moment of the show (whole milliseconds from 0 to 155120)"
+      [ "$(wc -l <"$work/show.stderr")" = 1 ] || fail "more than one line for $value"
+    done
+    ;;
+  start_moment)
+    # 140 s is in the first credits scene, whose card (the fixture's white
+    # rectangle) covers the window's middle; the opening scene has its
+    # red-to-blue picture there.
+    start_xvfb 1024x768
+    start_show QUILLHAVEN_FROM=140000
+    start_windowed_silent
+    catch_loading_frame
+    wait_show_frame
+    kill -STOP "$show_pid"
+    read -r x y w h < <(geometry "$window")
+    import -window root -crop "${w}x$h+$x+$y" +repage "$SHOTS/start-moment-140000.png"
+    middle=$("$READ_PIXELS" "$window" $((w / 2)) $((h / 2)))
+    kill -CONT "$show_pid"
+    near "$middle" 255 255 255 24 || fail "the window's middle is $middle, not the credits card"
+    press_escape "$window"
+    expect_clean_end
     ;;
   data_is_a_file)
     rm -r "$work/data"

@@ -11,6 +11,7 @@
 #include "engine/mp3_decode.h"
 #include "engine/spectrum.h"
 #include "platform/fake/fake_platform.h"
+#include "tests/music/jump_check.h"
 #include "tests/music/mp3_fixtures.h"
 
 namespace {
@@ -277,6 +278,119 @@ TEST_F(SoundLayer, AStreamWithoutLoopEndsInSilenceToo) {
   EXPECT_TRUE(std::all_of(tail.begin() + 2 * 44100, tail.end(), [](int16_t s) { return s == 0; }));
   std::this_thread::sleep_for(milliseconds(1200));
   EXPECT_EQ(FSOUND_Stream_GetTime(stream), 50000 * 1000 / 44100);
+}
+
+// The silent output's clock restarts from each jump: forward, backward, past
+// the end of the file and back.
+TEST_F(SoundLayer, SilentOutputJumpsWithItsSpectrum) {
+  const std::string file = jump_check::Fixture(kFixtures);
+  ASSERT_FALSE(file.empty());
+  ASSERT_TRUE(FSOUND_SetOutput(FSOUND_OUTPUT_NOSOUND));
+  ASSERT_TRUE(FSOUND_Init(44100, 16, 0));
+  FSoundStream* stream = FSOUND_Stream_Open(file.c_str(), FSOUND_LOOP_NORMAL | FSOUND_NORMAL, 0, 0);
+  ASSERT_NE(stream, nullptr);
+  ASSERT_TRUE(FSOUND_DSP_SetActive(FSOUND_DSP_GetFFTUnit(), true));
+  ASSERT_EQ(FSOUND_Stream_Play(FSOUND_FREE, stream), 0);
+  std::this_thread::sleep_for(milliseconds(200));
+  jump_check::ExpectJumps(stream, {0, 5});
+}
+
+// On a device the voice moves to the new moment before the device drops
+// what it holds, so whatever the device pulls from then on is of the new
+// moment; the position holds there until the device has played its first
+// frame, then follows the device, and the spectrum with it.
+TEST_F(SoundLayer, DeviceJumpFlushesAfterTheVoiceMoved) {
+  const std::string file = jump_check::Fixture(kFixtures);
+  DecodedAudio audio;
+  ASSERT_EQ(DecodeMp3File(file.c_str(), 44100, audio), Mp3Status::Ok);
+  ASSERT_TRUE(FSOUND_SetOutput(FSOUND_OUTPUT_WINMM));
+  ASSERT_TRUE(FSOUND_Init(44100, 16, 0));
+  FSoundStream* stream = FSOUND_Stream_Open(file.c_str(), FSOUND_LOOP_NORMAL | FSOUND_NORMAL, 0, 0);
+  ASSERT_TRUE(FSOUND_DSP_SetActive(FSOUND_DSP_GetFFTUnit(), true));
+  ASSERT_EQ(FSOUND_Stream_Play(FSOUND_FREE, stream), 0);
+
+  struct Case {
+    int ms;
+    int64_t frame;  // the first frame at or after ms
+  };
+  const Case cases[] = {{1500, 66150}, {200, 8820}, {2500, 110250}, {1, 45}, {0, 0}};
+  int64_t pulled = 0;
+  auto pull = [&](int count) {
+    pulled += count;
+    return Pull(count);
+  };
+  pull(30000);
+  fake_.heardFrames = 20000;
+  SpectrumAnalyser analyser;
+  float expected[kSpectrumBins];
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "jump to " << c.ms << " ms");
+    // A pull while the device flushes gets the new moment's samples.
+    std::vector<int16_t> duringFlush;
+    fake_.onAudioFlush = [&] { duringFlush = pull(1000); };
+    fake_.events.clear();
+    ASSERT_TRUE(FSOUND_Stream_SetTime(stream, c.ms));
+    EXPECT_EQ(fake_.events, std::vector<std::string>{"audio flush"});
+    for (int n = 0; n < 2000; ++n) {
+      const int64_t sample = 2 * c.frame + n;
+      ASSERT_EQ(duringFlush[n], sample < 2 * audio.frames ? audio.samples[sample] : 0)
+          << "sample " << n;
+    }
+    // The device still plays what it held: the position holds on the jump.
+    EXPECT_EQ(FSOUND_Stream_GetTime(stream), c.ms);
+    // It has played 441 frames of the new moment (counting the dropped ones
+    // as heard, as a device does).
+    const int64_t jumpedAt = pulled - 1000;
+    fake_.heardFrames = jumpedAt + 441;
+    EXPECT_EQ(FSOUND_Stream_GetTime(stream), (c.frame + 441) * 1000 / 44100);
+    const float* spectrum = FSOUND_DSP_GetSpectrum();
+    analyser.AnalyseStereo(audio.samples.data(), audio.frames, c.frame + 441, expected);
+    for (int bin = 0; bin < kSpectrumBins; ++bin) ASSERT_EQ(spectrum[bin], expected[bin]) << bin;
+    pull(20000);
+    fake_.heardFrames = pulled - 5000;
+  }
+}
+
+// Set before play, the time is where the stream starts: no jump, no flush.
+TEST_F(SoundLayer, StreamStartsWhereSetTimePutIt) {
+  const std::string file = jump_check::Fixture(kFixtures);
+  DecodedAudio audio;
+  ASSERT_EQ(DecodeMp3File(file.c_str(), 44100, audio), Mp3Status::Ok);
+  for (int output : {FSOUND_OUTPUT_WINMM, FSOUND_OUTPUT_NOSOUND}) {
+    SCOPED_TRACE(output == FSOUND_OUTPUT_WINMM ? "device" : "silent");
+    ASSERT_TRUE(FSOUND_SetOutput(output));
+    ASSERT_TRUE(FSOUND_Init(44100, 16, 0));
+    FSoundStream* stream =
+        FSOUND_Stream_Open(file.c_str(), FSOUND_LOOP_NORMAL | FSOUND_NORMAL, 0, 0);
+    ASSERT_TRUE(FSOUND_DSP_SetActive(FSOUND_DSP_GetFFTUnit(), true));
+    ASSERT_TRUE(FSOUND_Stream_SetTime(stream, 1250));
+    EXPECT_EQ(FSOUND_Stream_GetTime(stream), 0) << "not playing yet";
+    fake_.events.clear();
+    ASSERT_EQ(FSOUND_Stream_Play(FSOUND_FREE, stream), 0);
+    EXPECT_TRUE(fake_.events.empty());
+    const Clock::time_point played = Clock::now();
+    const int position = FSOUND_Stream_GetTime(stream);
+    EXPECT_GE(position, 1250);
+    EXPECT_LE(position, 1250 + MsSince(played) + 1);
+    jump_check::ExpectTone(FSOUND_DSP_GetSpectrum(), 20, 0.9f);
+    if (output == FSOUND_OUTPUT_WINMM) {
+      const std::vector<int16_t> first = Pull(10);
+      EXPECT_TRUE(std::equal(first.begin(), first.end(), audio.samples.begin() + 2 * 55125));
+    }
+    FSOUND_Close();
+  }
+}
+
+TEST_F(SoundLayer, SetTimeRefusesNegativeTimesAndStreamsNotOpen) {
+  FSoundStream* stream = PlayTone(FSOUND_OUTPUT_NOSOUND, {215, 1.0});
+  EXPECT_FALSE(FSOUND_Stream_SetTime(stream, -1));
+  EXPECT_EQ(FSOUND_GetError(), FSOUND_ERR_INVALID_PARAM);
+  EXPECT_FALSE(FSOUND_Stream_SetTime(nullptr, 0));
+  EXPECT_EQ(FSOUND_GetError(), FSOUND_ERR_INVALID_PARAM);
+  EXPECT_LT(FSOUND_Stream_GetTime(stream), 100) << "a refused jump moves nothing";
+  ASSERT_TRUE(FSOUND_Stream_Close(stream));
+  EXPECT_FALSE(FSOUND_Stream_SetTime(stream, 0));
+  EXPECT_EQ(FSOUND_GetError(), FSOUND_ERR_INVALID_PARAM);
 }
 
 }  // namespace

@@ -46,6 +46,32 @@ inline std::string ToneMp3(const std::filesystem::path& folder, const Tone& tone
   return mp3.string();
 }
 
+// Two tones one after the other, firstHz then secondHz, each for seconds;
+// stereo at 44100 Hz. "" when sox or lame failed.
+inline std::string TwoTonesMp3(const std::filesystem::path& folder, double firstHz, double secondHz,
+                               double seconds) {
+  std::filesystem::create_directories(folder);
+  const std::string name = "tones_" + std::to_string(static_cast<int>(firstHz)) + "_" +
+                           std::to_string(static_cast<int>(secondHz)) + "hz_" +
+                           std::to_string(static_cast<int>(seconds * 1000)) + "ms";
+  const std::filesystem::path mp3 = folder / (name + ".mp3");
+  if (std::filesystem::exists(mp3)) return mp3.string();
+  const std::string own = (folder / (name + "." + std::to_string(getpid()))).string();
+  auto synth = [&](double hz, const std::string& wav) {
+    return "sox -n -r 44100 -c 2 -b 16 '" + wav + "' synth " + std::to_string(seconds) + " sine " +
+           std::to_string(hz) + " gain -n vol 0.99";
+  };
+  const std::string command = synth(firstHz, own + ".1.wav") + " && " +
+                              synth(secondHz, own + ".2.wav") + " && sox '" + own + ".1.wav' '" +
+                              own + ".2.wav' '" + own + ".wav' && lame --quiet -b 192 '" + own +
+                              ".wav' '" + own + ".mp3'";
+  const bool made = std::system(command.c_str()) == 0;
+  for (const char* part : {".1.wav", ".2.wav", ".wav"}) std::filesystem::remove(own + part);
+  if (!made) return "";
+  std::filesystem::rename(own + ".mp3", mp3);
+  return mp3.string();
+}
+
 // A file with the given bytes (for inputs that are not MP3).
 inline std::string BytesFile(const std::filesystem::path& folder, const std::string& name,
                              const std::string& bytes) {

@@ -13,6 +13,7 @@
 
 #include "engine/audio_error_text.h"
 #include "engine/fsound.h"
+#include "engine/spectrum.h"
 #include "platform/fake/fake_platform.h"
 #include "tests/music/mp3_fixtures.h"
 #include "tests/support/allocation_counter.h"
@@ -146,6 +147,44 @@ TEST_F(Music, MusicOnPlaysThroughTheDeviceAndReleasesIt) {
   EXPECT_TRUE(std::any_of(std::begin(frames), std::end(frames), [](int16_t s) { return s != 0; }));
   MusicClose();
   EXPECT_EQ(fake_.events, (std::vector<std::string>{"audio 44100", "audio closed"}));
+}
+
+// The makers' start time: the music opens at an offset, and a jump later
+// moves time and spectrum with it (the fixture's tone ends at 2 s).
+TEST_F(Music, OpensAtAnOffsetAndJumps) {
+  MusicOpen(file_.c_str(), false, 1500);
+  MusicEnableSpectrum();
+  float spectrum[kSpectrumBins];
+  const struct {
+    int32_t jumpTo;  // -1: no jump, as opened
+    int32_t from;
+    bool toneHeard;
+  } steps[] = {{-1, 1500, true}, {2500, 2500, false}, {100, 100, true}};
+  for (const auto& step : steps) {
+    if (step.jumpTo >= 0) MusicSetTime(step.jumpTo);
+    const int32_t time = MusicTime();
+    MusicGetSpectrum(spectrum);
+    EXPECT_GE(time, step.from);
+    EXPECT_LT(time, step.from + 50);
+    EXPECT_EQ(spectrum[5] > 0.9f, step.toneHeard) << "at " << time;
+  }
+  MusicClose();
+}
+
+TEST_F(Music, AJumpToANegativeTimeIsReported) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::filesystem::path folder = kFixtures / "report_negative_jump";
+  std::filesystem::create_directories(folder);
+  EXPECT_EXIT(
+      {
+        std::error_code error;
+        std::filesystem::current_path(folder, error);
+        if (error) std::abort();
+        MusicOpen(file_.c_str(), false);
+        MusicSetTime(-5);
+        std::exit(0);
+      },
+      testing::ExitedWithCode(1), "FMOD\nAn invalid parameter was passed to this function");
 }
 
 TEST_F(Music, PerFrameCallsAllocateNothing) {

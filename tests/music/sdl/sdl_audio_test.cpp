@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <pulse/simple.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -10,10 +11,12 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/fsound.h"
 #include "engine/spectrum.h"
 #include "platform/sdl/sdl_platform.h"
+#include "tests/music/jump_check.h"
 #include "tests/music/mp3_fixtures.h"
 
 extern char** environ;
@@ -31,6 +34,20 @@ class SdlOutput : public testing::Test {
   void TearDown() override {
     FSOUND_Close();
     unsetenv("SDL_AUDIODRIVER");
+  }
+
+  // Plays the jump fixture on the system's device with the FFT unit active.
+  FSoundStream* PlayJumpFixture() {
+    const std::string file = jump_check::Fixture(kFixtures);
+    EXPECT_FALSE(file.empty());
+    EXPECT_TRUE(FSOUND_SetOutput(FSOUND_OUTPUT_WINMM));
+    EXPECT_TRUE(FSOUND_Init(44100, 16, 0)) << FSOUND_GetError();
+    FSoundStream* stream =
+        FSOUND_Stream_Open(file.c_str(), FSOUND_LOOP_NORMAL | FSOUND_NORMAL, 0, 0);
+    EXPECT_NE(stream, nullptr);
+    EXPECT_TRUE(FSOUND_DSP_SetActive(FSOUND_DSP_GetFFTUnit(), true));
+    EXPECT_EQ(FSOUND_Stream_Play(FSOUND_FREE, stream), 0);
+    return stream;
   }
 
   SdlPlatform platform_;
@@ -62,6 +79,16 @@ TEST_F(SdlOutput, DummyDevicePullsAndThePositionFollowsIt) {
   const float* spectrum = FSOUND_DSP_GetSpectrum();
   EXPECT_EQ(std::max_element(spectrum, spectrum + kSpectrumBins) - spectrum, 5);
   EXPECT_GT(spectrum[5], 0.9f);
+}
+
+// SDL's position counts what the device took, so it runs on from each jump
+// at once; the dummy driver's pace strays (see above).
+TEST_F(SdlOutput, DummyDeviceJumps) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  FSoundStream* stream = PlayJumpFixture();
+  ASSERT_NE(stream, nullptr);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  jump_check::ExpectJumps(stream, {0, 60});
 }
 
 // A sound server of the test's own: a null sink, paced in real time, in a
@@ -157,6 +184,134 @@ TEST_F(SdlOutput, ServerOutputReportsTheFrameHeard) {
   EXPECT_GT(previous - first, 44100 * 3 / 4);
   EXPECT_LT(previous - first, 44100 * 5 / 4);
   EXPECT_GT(mostHeld, 441) << "a server holds more than 10 ms ahead of the speaker";
+}
+
+// Renders one constant sample value, the mark, and counts the frames of
+// the old and the new mark.
+class MarkingSource final : public AudioSource {
+ public:
+  static constexpr int16_t kOld = 1000, kNew = -1000;
+
+  void Render(int16_t* frames, int frameCount) override {
+    const int16_t value = mark.load();
+    std::fill(frames, frames + 2 * frameCount, value);
+    if (value == kOld) oldFrames.fetch_add(frameCount);
+    if (value == kNew) newFrames.fetch_add(frameCount);
+    allFrames.fetch_add(frameCount);
+  }
+  std::atomic<int16_t> mark{0};
+  std::atomic<int64_t> oldFrames{0}, newFrames{0}, allFrames{0};
+};
+
+// What the server's null sink plays, recorded from its monitor on a thread
+// of its own, as left channel samples.
+class MonitorRecording {
+ public:
+  MonitorRecording() {
+    const pa_sample_spec format{PA_SAMPLE_S16LE, 44100, 2};
+    pa_buffer_attr attributes{};
+    attributes.maxlength = static_cast<uint32_t>(-1);
+    attributes.fragsize = 441 * 4;
+    int error = 0;
+    connection_ = pa_simple_new(nullptr, "jump test", PA_STREAM_RECORD, "@DEFAULT_MONITOR@",
+                                "monitor", &format, nullptr, &attributes, &error);
+    if (connection_) thread_ = std::thread([this] { Run(); });
+  }
+  ~MonitorRecording() { Stop(); }
+  bool Ready() const { return connection_ != nullptr; }
+
+  std::vector<int16_t> Stop() {
+    if (connection_) {
+      stop_ = true;
+      thread_.join();
+      pa_simple_free(connection_);
+      connection_ = nullptr;
+    }
+    return left_;
+  }
+
+ private:
+  void Run() {
+    std::vector<int16_t> chunk(2 * 441);
+    int error = 0;
+    while (!stop_ && pa_simple_read(connection_, chunk.data(), chunk.size() * 2, &error) == 0) {
+      for (size_t i = 0; i < chunk.size(); i += 2) left_.push_back(chunk[i]);
+    }
+  }
+
+  pa_simple* connection_ = nullptr;
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  std::vector<int16_t> left_;
+};
+
+// A flush drops what the server holds: of the frames given before it, the
+// ones still queued are never played (the monitor of the sink records every
+// frame it plays), nothing given before it plays after anything given
+// after it, and the count of frames heard takes the dropped ones as heard
+// and runs on from there.
+TEST_F(SdlOutput, ServerOutputFlushDropsWhatItHolds) {
+  NullSinkServer server;
+  if (!server.Ready()) GTEST_SKIP() << "no pulseaudio to start";
+  MonitorRecording recording;
+  ASSERT_TRUE(recording.Ready());
+  MarkingSource source;
+  std::unique_ptr<AudioDevice> device = platform_.OpenAudioDevice(44100, source);
+  ASSERT_NE(device, nullptr);
+  const Clock::time_point start = Clock::now();
+  while (device->HeardFrames() <= 0 && Clock::now() - start < std::chrono::seconds(5)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_GT(device->HeardFrames(), 0) << "nothing heard in 5 s";
+  // Silence so far, while the recording settles; then the old moment.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  source.mark = MarkingSource::kOld;
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+  // As the sound layer jumps: the source moves on first, then the device drops.
+  source.mark = MarkingSource::kNew;
+  device->Flush();
+  const int64_t oldGiven = source.oldFrames.load();
+  const int64_t given = source.allFrames.load();
+  int64_t heard = device->HeardFrames(), previous = heard;
+  const Clock::time_point flushed = Clock::now();
+  while (heard < given && Clock::now() - flushed < std::chrono::seconds(2)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    heard = device->HeardFrames();
+    ASSERT_GE(heard, previous) << "never back";
+    ASSERT_LE(heard, source.allFrames.load()) << "never ahead of what it took";
+    previous = heard;
+  }
+  EXPECT_GE(heard, given) << "the dropped frames count as heard";
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_GT(device->HeardFrames(), given + 44100 / 5) << "runs on after the flush";
+  device.reset();
+
+  const std::vector<int16_t> played = recording.Stop();
+  const auto firstNew = std::find(played.begin(), played.end(), MarkingSource::kNew);
+  ASSERT_NE(firstNew, played.end()) << "the new frames were played";
+  EXPECT_EQ(std::find(firstNew, played.end(), MarkingSource::kOld), played.end())
+      << "an old frame played after a new one";
+  const int64_t oldPlayed = std::count(played.begin(), firstNew, MarkingSource::kOld);
+  EXPECT_GT(oldPlayed, 0);
+  // Without a flush every old frame would play.
+  EXPECT_LT(oldPlayed, oldGiven - 441) << "at least 10 ms of what was queued is dropped";
+}
+
+// The layer on the server: the position holds on each jump until the
+// server plays the new moment, then runs on from it. The jumps start once
+// the stream is heard, past the silence an idle null sink plays first.
+TEST_F(SdlOutput, ServerOutputJumps) {
+  NullSinkServer server;
+  if (!server.Ready()) GTEST_SKIP() << "no pulseaudio to start";
+  FSoundStream* stream = PlayJumpFixture();
+  ASSERT_NE(stream, nullptr);
+  const Clock::time_point start = Clock::now();
+  while (FSOUND_Stream_GetTime(stream) == 0 && Clock::now() - start < std::chrono::seconds(5)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_GT(FSOUND_Stream_GetTime(stream), 0) << "nothing heard in 5 s";
+  jump_check::ExpectJumps(stream, {120, 20});
 }
 
 TEST_F(SdlOutput, UnusableDriverFailsInitWithCode3) {
