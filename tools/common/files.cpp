@@ -96,7 +96,8 @@ bool FlushToDisk(int descriptor) {
 
 // Puts from in place as to unless to exists; false with errno set (EEXIST
 // when it does). A hard link is atomic; on file systems without them the
-// name is taken by an exclusive empty file first, then replaced.
+// name is taken by an exclusive empty file first, then replaced, and that
+// claim is given up again when the rename fails or a signal comes first.
 bool MoveWithoutReplacing(const std::string& from, const std::string& to) {
 #ifdef _WIN32
   if (MoveFileExW(fs::path(from).c_str(), fs::path(to).c_str(), MOVEFILE_WRITE_THROUGH))
@@ -110,10 +111,15 @@ bool MoveWithoutReplacing(const std::string& from, const std::string& to) {
     return true;
   }
   if (errno != EPERM && errno != ENOTSUP && errno != EXDEV && errno != ENOSYS) return false;
-  const int claim = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-  if (claim < 0) return false;
-  ::close(claim);
-  return std::rename(from.c_str(), to.c_str()) == 0;
+  RemovedOnSignal claim;
+  const int claimed = claim.Create(to, O_WRONLY);
+  if (claimed < 0) return false;
+  ::close(claimed);
+  if (std::rename(from.c_str(), to.c_str()) == 0) return true;
+  const int error = errno;
+  unlink(to.c_str());
+  errno = error;
+  return false;
 #endif
 }
 
