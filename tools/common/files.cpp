@@ -23,6 +23,7 @@
 
 #include "tools/common/arguments.h"
 #include "tools/common/tool_main.h"
+#include "tools/common/write_all.h"
 
 namespace tools {
 namespace {
@@ -59,25 +60,6 @@ std::string OutputErrnoText(const std::string& name, int error) {
   if (error == ENOENT) return name + ": no folder " + shown;
   if (error == EACCES) return name + ": permission denied (cannot write in " + shown + ")";
   return ErrnoText(name, error);
-}
-
-// Every byte, with writes that a signal interrupted or cut short continued;
-// false with errno set otherwise.
-bool WriteAll(int descriptor, std::span<const uint8_t> bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const auto wrote =
-        ::write(descriptor, bytes.data() + done,
-                static_cast<unsigned>(std::min<size_t>(bytes.size() - done, 1u << 30)));
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote < 0) return false;
-    if (wrote == 0) {
-      errno = ENOSPC;
-      return false;
-    }
-    done += static_cast<size_t>(wrote);
-  }
-  return true;
 }
 
 // The file's bytes on the disk, not only in the system's cache, so that a

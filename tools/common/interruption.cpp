@@ -17,6 +17,7 @@
 #endif
 
 #include "tools/common/tool_main.h"
+#include "tools/common/write_all.h"
 
 namespace tools {
 namespace {
@@ -113,17 +114,7 @@ bool Take(Slot& slot) {
 }
 
 void WriteLine(const char* line) {
-  const size_t length = std::strlen(line);
-#ifdef _WIN32
-  _write(2, line, static_cast<unsigned>(length));
-#else
-  for (size_t done = 0; done < length;) {
-    const ssize_t wrote = ::write(STDERR_FILENO, line + done, length - done);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) return;
-    done += static_cast<size_t>(wrote);
-  }
-#endif
+  WriteAll(2, std::span(reinterpret_cast<const uint8_t*>(line), std::strlen(line)));
 }
 
 extern "C" void OnStopSignal(int signal) {
