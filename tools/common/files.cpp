@@ -147,13 +147,18 @@ std::vector<uint8_t> ReadInput(const std::string& name, size_t limit, const char
   return bytes;
 }
 
+OutputExists::OutputExists(const std::string& name) : ToolError(name + " exists; -y replaces it") {}
+
+OutputExists::OutputExists(const std::string& folder, const std::string& what)
+    : ToolError(folder + " already holds " + what + "; -y replaces them") {}
+
 PendingOutput::PendingOutput(const std::string& name, Existing existing)
     : name_(name), existing_(existing) {
   std::error_code statusError;
   const fs::file_status status = fs::status(name, statusError);
   if (fs::is_directory(status)) throw ToolError(ErrnoText(name, EISDIR));
   if (existing == Existing::Keep && fs::exists(status))
-    throw OutputExists(name + " exists already (not replaced)");
+    throw OutputExists(name);
   for (int attempt = 0; attempt < 100; ++attempt) {
     temporary_ = name + ".tmp" + std::to_string(QH_GETPID()) + "-" + std::to_string(attempt);
     descriptor_ = removed_.Create(temporary_, O_WRONLY | O_BINARY);
@@ -188,7 +193,7 @@ void PendingOutput::Commit() {
 void PendingOutput::Place() {
   if (existing_ == Existing::Keep) {
     if (MoveWithoutReplacing(temporary_, name_)) return;
-    if (errno == EEXIST) throw OutputExists(name_ + " exists already (not replaced)");
+    if (errno == EEXIST) throw OutputExists(name_);
     throw ToolError(ErrnoText(name_, errno));
   }
   std::error_code renameError;

@@ -85,7 +85,14 @@ TEST(PendingOutput, KeepsAFileThatAppearedMeanwhile) {
   }
   EXPECT_EQ(Contents(file), "another run's");
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
-  EXPECT_THROW(PendingOutput(file, Existing::Keep), OutputExists);
+  try {
+    PendingOutput refused(file, Existing::Keep);
+    ADD_FAILURE() << "not refused";
+  } catch (const OutputExists& error) {
+    EXPECT_EQ(std::string(error.what()), file + " exists; -y replaces it");
+  }
+  EXPECT_EQ(std::string(OutputExists((folder / "frames").string(), "frames").what()),
+            (folder / "frames").string() + " already holds frames; -y replaces them");
   WriteOutput((folder / "new.mp4").string(), Bytes("first"), Existing::Keep);
   EXPECT_EQ(Contents(folder / "new.mp4"), "first");
 }

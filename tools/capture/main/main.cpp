@@ -130,13 +130,13 @@ void CheckOutput(const CaptureOptions& options) {
       for (const fs::directory_entry& entry : fs::directory_iterator(path, error)) {
         const std::string name = entry.path().filename().string();
         if (name.starts_with("frame-") && name.ends_with(".png"))
-          throw tools::ToolError(options.path + " already holds frames; -y replaces them");
+          throw tools::OutputExists(options.path, "frames");
       }
     }
   } else {
     if (fs::is_directory(status)) throw tools::ToolError(cannot + "Is a directory");
     if (fs::exists(status) && !options.overwrite)
-      throw tools::ToolError(options.path + " exists; -y replaces it");
+      throw tools::OutputExists(options.path);
   }
   if (fs::exists(status)) return;
   const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
