@@ -19,6 +19,7 @@
 
 #include "tools/capture/mp4_check.h"
 #include "tools/capture/pixels.h"
+#include "tools/common/interruption.h"
 #include "tools/common/write_all.h"
 
 extern char** environ;
@@ -123,7 +124,7 @@ bool VideoOutput::Start(int output, const VideoFormat& format, const DecodedAudi
   stopAudio_ = false;
 
   // A dead ffmpeg must show as a failed write, not end the process.
-  signal(SIGPIPE, SIG_IGN);
+  tools::IgnoreBrokenPipes();
 
   int videoRead = -1, audioRead = -1;
   // Opened anew for reading (the check of the finished file); ffmpeg opens

@@ -157,7 +157,10 @@ void MakeLine(char (&line)[128], const char* toolName, const char* what) {
 
 }  // namespace
 
-void StopCleanlyOnSignals(const char* toolName) {
+void SetSignalDispositions(const char* toolName) {
+#ifdef SIGXFSZ
+  std::signal(SIGXFSZ, SIG_IGN);
+#endif
   MakeLine(interruptedLine, toolName, "interrupted");
   MakeLine(terminatedLine, toolName, "terminated");
 #ifdef _WIN32
@@ -174,6 +177,12 @@ void StopCleanlyOnSignals(const char* toolName) {
     if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
     sigaction(signal, &action, nullptr);
   }
+#endif
+}
+
+void IgnoreBrokenPipes() {
+#ifdef SIGPIPE
+  std::signal(SIGPIPE, SIG_IGN);
 #endif
 }
 

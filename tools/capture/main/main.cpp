@@ -6,7 +6,6 @@
 // RunFrame driven by a FrameClock (tools/capture/offscreen_show.h). The
 // loading screen's swaps are not read back: the receiver is installed only
 // for the kept frames.
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -232,9 +231,6 @@ std::vector<uint16_t> FrameKinds(const FramePlan& plan) {
 int Capture(const std::vector<std::string>& words) {
   const CaptureOptions options = ParseCaptureOptions(words);
   SetFatalReportHandler(ThrowFatalReport);
-  // Over a file size limit a write fails (and is reported) instead of ending
-  // the process; ffmpeg inherits this.
-  signal(SIGXFSZ, SIG_IGN);
 
   const FramePlan plan = options.output == CaptureOutput::Still
                              ? PlanStill(options.fps, options.atMs)
