@@ -100,6 +100,13 @@ constexpr int ProgramCount = 5;
 constexpr int MaxOperations = 100;
 constexpr int SlotCount = 10;
 
+// The ends of the whole numbers a slot gives back to an operation as int32:
+// all of them from -16777216 to 16777216, beyond that only those a single
+// holds, up to the largest single below 2^31 (singles lie 128 apart there).
+constexpr int32_t LowestSlotWhole = INT32_MIN;
+constexpr int32_t HighestSlotWhole = 2147483520;  // 2^31 - 128
+static_assert(int64_t{HighestSlotWhole} + 128 == int64_t{1} << 31);
+
 // Ten single-precision parameter slots of one program entry (40 bytes in the file).
 struct OpParams {
   std::array<float, SlotCount> slot{};
