@@ -140,8 +140,26 @@ void replaceOperation(int32_t program, int32_t index, int32_t opcode, const OpPa
 // without allocated layers do nothing.
 void runOperation(int32_t opcode, const OpParams& params);
 
-// Runs entries 0..count-1 of every program in order 0..4.
-void runProgramStore();
+// The one loop that runs the store: entries 0..count-1 (count clamped) of
+// programs 0..4 in order, each through runOperation. beforeEntry(program,
+// entry) is asked before each entry runs and ends the run by returning
+// false: how a caller shows progress or stops partway.
+template <class BeforeEntry>
+void runProgramStore(BeforeEntry&& beforeEntry) {
+  for (int32_t p = 0; p < ProgramCount; ++p) {
+    const LayerProgram& program = ProgramStore[p];
+    const int32_t count = runnableCount(program);
+    for (int32_t n = 0; n < count; ++n) {
+      if (!beforeEntry(p, n)) return;
+      runOperation(program.opcodes[n], program.params[n]);
+    }
+  }
+}
+
+// Every entry of the store.
+inline void runProgramStore() {
+  runProgramStore([](int32_t, int32_t) { return true; });
+}
 
 // [SECTION] Program file: the store's image, 22020 bytes, little-endian,
 // independent of the host's struct layout.

@@ -268,5 +268,39 @@ TEST_F(RenderTest, HugeCountsRunAtMostOneHundredEntries) {
   delete[] owned;
 }
 
+// The one loop over the store asks before each entry, in the order the
+// entries run, and stops where the caller says.
+TEST_F(StoreTest, TheRunAsksBeforeEachEntryInOrderAndStopsWhereTold) {
+  ProgramStore[1].count = 2;
+  ProgramStore[1].opcodes = {ColorLayer, ColorLayer};
+  ProgramStore[1].params[0] = Colour(1, 10, 10, 10);
+  ProgramStore[1].params[1] = Colour(1, 20, 20, 20);
+  ProgramStore[3].count = -7;  // runs nothing
+  ProgramStore[4].count = 1;
+  ProgramStore[4].opcodes[0] = ColorLayer;
+  ProgramStore[4].params[0] = Colour(4, 30, 30, 30);
+  const struct {
+    int stopBefore;  // the number of entries allowed to run
+    std::vector<std::pair<int32_t, int32_t>> asked;
+    uint8_t layer1, layer4;
+  } cases[] = {
+      {99, {{1, 0}, {1, 1}, {4, 0}}, 20, 30},
+      {1, {{1, 0}, {1, 1}}, 10, 0},
+      {0, {{1, 0}}, 0, 0},
+  };
+  for (const auto& c : cases) {
+    colorLayer(1, 0, 0, 0);
+    colorLayer(4, 0, 0, 0);
+    std::vector<std::pair<int32_t, int32_t>> asked;
+    runProgramStore([&](int32_t program, int32_t entry) {
+      asked.emplace_back(program, entry);
+      return int(asked.size()) <= c.stopBefore;
+    });
+    EXPECT_EQ(asked, c.asked) << c.stopBefore;
+    EXPECT_EQ(layerData(1)[0], c.layer1) << c.stopBefore;
+    EXPECT_EQ(layerData(4)[0], c.layer4) << c.stopBefore;
+  }
+}
+
 }  // namespace
 }  // namespace texgen
