@@ -2,6 +2,7 @@
 #include <bit>
 #include <fstream>
 
+#include "texgen/operations.h"
 #include "texgen/texgen.h"
 
 namespace texgen {
@@ -55,6 +56,25 @@ void decodeProgramFile(std::span<const uint8_t, ProgramFileBytes> in, ProgramSet
       }
     }
   }
+}
+
+std::string programFileFault(const ProgramSet& programs) {
+  for (int p = 0; p < ProgramCount; ++p) {
+    const LayerProgram& program = programs[p];
+    const std::string where = "program " + std::to_string(p);
+    if (program.count < 0 || program.count > MaxOperations) {
+      return "not a texture program file: " + where + " would have " +
+             std::to_string(program.count) + " operations (a program has 0 to " +
+             std::to_string(MaxOperations) + ")";
+    }
+    for (int32_t n = 0; n < program.count; ++n) {
+      if (findOperation(program.opcodes[n]) == nullptr) {
+        return where + ", entry " + std::to_string(n) + ": opcode " +
+               std::to_string(program.opcodes[n]) + " is not an operation";
+      }
+    }
+  }
+  return {};
 }
 
 const char* fileResultText(FileResult result) {

@@ -175,6 +175,14 @@ void decodeProgramFile(std::span<const uint8_t, ProgramFileBytes> in, ProgramSet
 enum class FileResult { Ok, CannotOpen, ShortFile, CannotWrite, BadSize };
 const char* fileResultText(FileResult result);
 
+// What in programs read from a file no editor of programs writes, or "" when
+// nothing: a count outside 0..MaxOperations, which says the bytes are not a
+// program file at all ("not a texture program file: ..."), or an entry
+// within the count whose opcode has no operation ("program P, entry N:
+// opcode X is not an operation"). Such programs still run as the limits at
+// the top of this file say; this is for a caller that shows or edits them.
+std::string programFileFault(const ProgramSet& programs);
+
 // Reads the first 22020 bytes of path into programs; extra bytes are ignored.
 FileResult readProgramFile(const std::string& path, ProgramSet& programs);
 FileResult writeProgramFile(const std::string& path, const ProgramSet& programs);
