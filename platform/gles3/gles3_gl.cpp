@@ -27,26 +27,17 @@ struct Vertex {
   float texCoord[2];
 };
 
-// Everything a draw depends on, fixed when its Begin/End ended.
-struct DrawState {
+// Everything a draw depends on, fixed when its Begin/End ended: the fixed
+// state's draw part as it stood, and what follows from the rest of it.
+struct AppliedState {
+  DrawState draw;
   Matrix4 projection{};
-  std::array<GLint, 4> viewport{};
-  bool blend = false;
-  GLenum blendSource = GL_ONE;
-  GLenum blendDestination = GL_ZERO;
-  bool depthTest = false;
-  GLenum depthFunc = GL_LESS;
-  bool depthMask = true;
-  bool cullFace = false;
-  GLenum cullMode = GL_BACK;
-  GLenum frontFace = GL_CCW;
   GLuint texture = 0;       // 0: untextured
   bool eyeLinearS = false;  // texture coordinates generated from the eye position
   bool eyeLinearT = false;
-  float lineWidth = 1;
   float pointSize = 1;
 
-  bool operator==(const DrawState&) const = default;
+  bool operator==(const AppliedState&) const = default;
 };
 
 struct DrawCommand {
@@ -187,8 +178,8 @@ class Layer {
   // Adds a vertex to the stream; with flat shading it takes the colour of
   // the primitive's deciding vertex.
   void Append(GLenum primitive, uint32_t state, const Vertex& vertex, const Vertex& provoking);
-  DrawState CurrentDrawState() const;
-  void Apply(const DrawState& s, GLenum primitive);
+  AppliedState CurrentAppliedState() const;
+  void Apply(const AppliedState& s, GLenum primitive);
   void BindForEdit();
   void UploadLevel(GLint level, int width, int height, int components, const uint8_t* pixels);
   void Replay(const DisplayList& list);
@@ -212,9 +203,9 @@ class Layer {
   std::vector<std::array<float, 4>> clip_;  // its clip coordinates, for polygon modes
   std::vector<Vertex> stream_;              // since the last flush
   std::vector<DrawCommand> commands_;
-  std::vector<DrawState> states_;
+  std::vector<AppliedState> states_;
 
-  DrawState applied_;  // what the context is set to, once appliedKnown_
+  AppliedState applied_;  // what the context is set to, once appliedKnown_
   bool appliedKnown_ = false;
   bool snapPoints_ = false;
   GLuint esTexture_ = 0;  // the context's binding on unit 0
@@ -260,7 +251,7 @@ bool Layer::Start(const GlResolver& resolve, int width, int height, std::string&
   es3.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
   es3.PixelStorei(GL_PACK_ALIGNMENT, 1);
 
-  state_.viewport = {0, 0, width, height};
+  state_.draw.viewport = {0, 0, width, height};
   stream_.reserve(kInitialStreamVertices);
   es3.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   es3.ClearColor(0, 0, 0, 1);
@@ -294,12 +285,12 @@ void Layer::Flush() {
 
 // [SECTION] state
 
-void Layer::Apply(const DrawState& s, GLenum primitive) {
+void Layer::Apply(const AppliedState& s, GLenum primitive) {
   const bool all = !appliedKnown_;
-  DrawState& a = applied_;
+  AppliedState& a = applied_;
   const auto toggle = [](GLenum cap, bool on) { on ? es3.Enable(cap) : es3.Disable(cap); };
-  if (all || s.viewport != a.viewport) {
-    const auto& v = s.viewport;
+  if (all || s.draw.viewport != a.draw.viewport) {
+    const auto& v = s.draw.viewport;
     es3.Viewport(v[0], v[1], v[2], v[3]);
     es3.Uniform4f(shader_.viewport, static_cast<float>(v[0]), static_cast<float>(v[1]),
                   static_cast<float>(v[2]), static_cast<float>(v[3]));
@@ -309,17 +300,18 @@ void Layer::Apply(const DrawState& s, GLenum primitive) {
     es3.Uniform1i(shader_.snapPoints, points);
     snapPoints_ = points;
   }
-  if (all || s.blend != a.blend) toggle(GL_BLEND, s.blend);
-  if (all || s.blendSource != a.blendSource || s.blendDestination != a.blendDestination) {
-    es3.BlendFunc(s.blendSource, s.blendDestination);
+  if (all || s.draw.blend != a.draw.blend) toggle(GL_BLEND, s.draw.blend);
+  if (all || s.draw.blendSource != a.draw.blendSource ||
+      s.draw.blendDestination != a.draw.blendDestination) {
+    es3.BlendFunc(s.draw.blendSource, s.draw.blendDestination);
   }
-  if (all || s.depthTest != a.depthTest) toggle(GL_DEPTH_TEST, s.depthTest);
-  if (all || s.depthFunc != a.depthFunc) es3.DepthFunc(s.depthFunc);
-  if (all || s.depthMask != a.depthMask) es3.DepthMask(s.depthMask);
-  if (all || s.cullFace != a.cullFace) toggle(GL_CULL_FACE, s.cullFace);
-  if (all || s.cullMode != a.cullMode) es3.CullFace(s.cullMode);
-  if (all || s.frontFace != a.frontFace) es3.FrontFace(s.frontFace);
-  if (all || s.lineWidth != a.lineWidth) es3.LineWidth(s.lineWidth);
+  if (all || s.draw.depthTest != a.draw.depthTest) toggle(GL_DEPTH_TEST, s.draw.depthTest);
+  if (all || s.draw.depthFunc != a.draw.depthFunc) es3.DepthFunc(s.draw.depthFunc);
+  if (all || s.draw.depthMask != a.draw.depthMask) es3.DepthMask(s.draw.depthMask);
+  if (all || s.draw.cullFace != a.draw.cullFace) toggle(GL_CULL_FACE, s.draw.cullFace);
+  if (all || s.draw.cullMode != a.draw.cullMode) es3.CullFace(s.draw.cullMode);
+  if (all || s.draw.frontFace != a.draw.frontFace) es3.FrontFace(s.draw.frontFace);
+  if (all || s.draw.lineWidth != a.draw.lineWidth) es3.LineWidth(s.draw.lineWidth);
   if (all || s.pointSize != a.pointSize) es3.Uniform1f(shader_.pointSize, s.pointSize);
   if (all || (s.texture != 0) != (a.texture != 0)) es3.Uniform1i(shader_.texture, s.texture != 0);
   if (s.texture != 0 && s.texture != esTexture_) {
@@ -336,25 +328,15 @@ void Layer::Apply(const DrawState& s, GLenum primitive) {
   appliedKnown_ = true;
 }
 
-DrawState Layer::CurrentDrawState() const {
+AppliedState Layer::CurrentAppliedState() const {
   const FixedState& f = state_;
-  DrawState s;
+  AppliedState s;
   s.projection = projection_.Top();
-  s.viewport = f.viewport;
-  s.blend = f.blend;
-  s.blendSource = f.blendSource;
-  s.blendDestination = f.blendDestination;
-  s.depthTest = f.depthTest;
-  s.depthFunc = f.depthFunc;
-  s.depthMask = f.depthMask;
-  s.cullFace = f.cullFace;
-  s.cullMode = f.cullMode;
-  s.frontFace = f.frontFace;
+  s.draw = f.draw;
   // Texture 0 has no image: GL 1.1 draws as if texturing were off.
   s.texture = f.texture2D ? f.boundTexture : 0;
   s.eyeLinearS = f.generateS && f.generateModeS == GL_EYE_LINEAR;
   s.eyeLinearT = f.generateT && f.generateModeT == GL_EYE_LINEAR;
-  s.lineWidth = f.lineWidth;
   // Sizes of 1.1 points without smoothing are whole pixels, at least one.
   s.pointSize = std::max(1.0f, std::floor(f.pointSize + 0.5f));
   return s;
@@ -364,13 +346,13 @@ void Layer::SetCapability(GLenum cap, bool on) {
   if (Recorded([this, cap, on] { SetCapability(cap, on); })) return;
   switch (cap) {
     case GL_BLEND:
-      state_.blend = on;
+      state_.draw.blend = on;
       break;
     case GL_DEPTH_TEST:
-      state_.depthTest = on;
+      state_.draw.depthTest = on;
       break;
     case GL_CULL_FACE:
-      state_.cullFace = on;
+      state_.draw.cullFace = on;
       break;
     case GL_TEXTURE_2D:
       state_.texture2D = on;
@@ -398,23 +380,23 @@ void Layer::ClearDepth(GLclampd depth) {
 
 void Layer::Viewport(GLint x, GLint y, GLsizei width, GLsizei height) {
   if (Recorded([=, this] { Viewport(x, y, width, height); })) return;
-  state_.viewport = {x, y, width, height};
+  state_.draw.viewport = {x, y, width, height};
 }
 
 void Layer::BlendFunc(GLenum sfactor, GLenum dfactor) {
   if (Recorded([=, this] { BlendFunc(sfactor, dfactor); })) return;
-  state_.blendSource = sfactor;
-  state_.blendDestination = dfactor;
+  state_.draw.blendSource = sfactor;
+  state_.draw.blendDestination = dfactor;
 }
 
 void Layer::DepthFunc(GLenum func) {
   if (Recorded([=, this] { DepthFunc(func); })) return;
-  state_.depthFunc = func;
+  state_.draw.depthFunc = func;
 }
 
 void Layer::DepthMask(GLboolean flag) {
   if (Recorded([=, this] { DepthMask(flag); })) return;
-  state_.depthMask = flag != GL_FALSE;
+  state_.draw.depthMask = flag != GL_FALSE;
 }
 
 void Layer::ShadeModel(GLenum mode) {
@@ -430,17 +412,17 @@ void Layer::PolygonMode(GLenum face, GLenum mode) {
 
 void Layer::CullFace(GLenum mode) {
   if (Recorded([=, this] { CullFace(mode); })) return;
-  state_.cullMode = mode;
+  state_.draw.cullMode = mode;
 }
 
 void Layer::FrontFace(GLenum mode) {
   if (Recorded([=, this] { FrontFace(mode); })) return;
-  state_.frontFace = mode;
+  state_.draw.frontFace = mode;
 }
 
 void Layer::LineWidth(GLfloat width) {
   if (Recorded([=, this] { LineWidth(width); })) return;
-  state_.lineWidth = width;
+  state_.draw.lineWidth = width;
 }
 
 void Layer::PointSize(GLfloat size) {
@@ -475,8 +457,8 @@ void Layer::Clear(GLbitfield mask) {
   if (Recorded([=, this] { Clear(mask); })) return;
   Flush();
   // The depth mask applies to clears as to draws.
-  es3.DepthMask(state_.depthMask);
-  applied_.depthMask = state_.depthMask;
+  es3.DepthMask(state_.draw.depthMask);
+  applied_.draw.depthMask = state_.draw.depthMask;
   const auto& c = state_.clearColor;
   es3.ClearColor(c[0], c[1], c[2], 1);
   es3.ClearDepthf(state_.clearDepth);
@@ -495,8 +477,8 @@ void Layer::PixelStorei(GLenum pname, GLint param) {
   if (pname == GL_UNPACK_ALIGNMENT) unpackAlignment_ = param;
 }
 
-void Layer::ReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type,
-                       GLvoid* pixels) {
+void Layer::ReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format,
+                            GLenum type, GLvoid* pixels) {
   const int bytes = SourceBytesPerPixel(format);
   if (type != GL_UNSIGNED_BYTE || bytes == 0 || width <= 0 || height <= 0) return;
   Flush();
@@ -640,7 +622,7 @@ void Layer::Color4f(GLfloat r, GLfloat g, GLfloat b, GLfloat a) {
 }
 
 void Layer::Append(GLenum primitive, uint32_t state, const Vertex& vertex,
-                   const Vertex& provoking) {
+                        const Vertex& provoking) {
   if (commands_.empty() || commands_.back().primitive != primitive ||
       commands_.back().state != state) {
     commands_.push_back(DrawCommand{primitive, state, static_cast<GLint>(stream_.size()), 0});
@@ -658,7 +640,7 @@ void Layer::End() {
   inBegin_ = false;
   if (primitive_.empty()) return;
 
-  const DrawState current = CurrentDrawState();
+  const AppliedState current = CurrentAppliedState();
   if (states_.empty() || !(states_.back() == current)) states_.push_back(current);
   const auto state = static_cast<uint32_t>(states_.size() - 1);
 
@@ -700,8 +682,8 @@ void Layer::AssemblePolygons(uint32_t state) {
   ForEachTriangle(mode_, primitive_.size(), [&](const AssembledTriangle& triangle) {
     const uint32_t* corner = triangle.corner;
     const bool front = IsFrontFacing(clip_[corner[0]].data(), clip_[corner[1]].data(),
-                                     clip_[corner[2]].data(), state_.frontFace);
-    if (state_.cullFace && IsCulled(front, state_.cullMode)) return;
+                                     clip_[corner[2]].data(), state_.draw.frontFace);
+    if (state_.draw.cullFace && IsCulled(front, state_.draw.cullMode)) return;
     const GLenum mode = front ? state_.polygonFront : state_.polygonBack;
     const Vertex& provoking = primitive_[triangle.provoking];
     for (int i = 0; i < 3; ++i) {
@@ -748,7 +730,8 @@ void Layer::BindTexture(GLenum target, GLuint texture) {
   if (target == GL_TEXTURE_2D) state_.boundTexture = texture;
 }
 
-void Layer::UploadLevel(GLint level, int width, int height, int components, const uint8_t* pixels) {
+void Layer::UploadLevel(GLint level, int width, int height, int components,
+                             const uint8_t* pixels) {
   const GLenum format = components == 3 ? GL_RGB : GL_RGBA;
   es3.TexImage2D(GL_TEXTURE_2D, level, components == 3 ? GL_RGB8 : GL_RGBA8, width, height, 0,
                  format, GL_UNSIGNED_BYTE, pixels);
@@ -757,7 +740,8 @@ void Layer::UploadLevel(GLint level, int width, int height, int components, cons
 // Uploads are run when called, also while a list is compiled: the layer
 // keeps no copy of the pixels.
 void Layer::TexImage2D(GLenum target, GLint level, GLint internalformat, GLsizei width,
-                       GLsizei height, GLint, GLenum format, GLenum type, const GLvoid* pixels) {
+                            GLsizei height, GLint, GLenum format, GLenum type,
+                            const GLvoid* pixels) {
   if (target != GL_TEXTURE_2D || type != GL_UNSIGNED_BYTE) return;
   BindForEdit();
   const int components = ComponentsOf(internalformat);
@@ -778,8 +762,8 @@ void Layer::TexParameteri(GLenum target, GLenum pname, GLint param) {
   es3.TexParameteri(target, pname, param);
 }
 
-void Layer::CopyTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLint x,
-                              GLint y, GLsizei width, GLsizei height) {
+void Layer::CopyTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset,
+                                   GLint x, GLint y, GLsizei width, GLsizei height) {
   if (Recorded(
           [=, this] { CopyTexSubImage2D(target, level, xoffset, yoffset, x, y, width, height); })) {
     return;
@@ -789,7 +773,7 @@ void Layer::CopyTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint y
 }
 
 GLint Layer::Build2DMipmaps(GLenum target, GLint components, GLint width, GLint height,
-                            GLenum format, GLenum type, const void* data) {
+                                 GLenum format, GLenum type, const void* data) {
   if (target != GL_TEXTURE_2D || type != GL_UNSIGNED_BYTE || width < 1 || height < 1 ||
       SourceBytesPerPixel(format) == 0) {
     return GL_INVALID_ENUM;
