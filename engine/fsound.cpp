@@ -141,7 +141,7 @@ class Voice final : public AudioSource {
   PlayCursor cursor_;
 };
 
-struct Layer {
+struct SoundLayer {
   int output = FSOUND_OUTPUT_WINMM;
   bool initialised = false;
   int mixRate = 0;
@@ -163,8 +163,8 @@ struct Layer {
 
 // Never destroyed: a device thread may still be pulling while the process
 // exits through a fatal error, and must not find the samples freed.
-Layer& State() {
-  static Layer* const layer = new Layer;
+SoundLayer& State() {
+  static SoundLayer* const layer = new SoundLayer;
   return *layer;
 }
 
@@ -187,7 +187,7 @@ bool IsOpen(const FSoundStream* stream) {
 // Frames of the playing stream that have been heard, counting on past its
 // end: what the device reports as heard when it can tell, else what it took.
 int64_t PlayedFrames() {
-  Layer& layer = State();
+  SoundLayer& layer = State();
   const int64_t now = NowNs();
   int64_t frames;
   if (!layer.device) {
@@ -202,7 +202,7 @@ int64_t PlayedFrames() {
 }
 
 void StopPlaying() {
-  Layer& layer = State();
+  SoundLayer& layer = State();
   layer.voice.Stop();
   layer.playing = nullptr;
 }
@@ -210,7 +210,7 @@ void StopPlaying() {
 }  // namespace
 
 bool FSOUND_SetOutput(int outputType) {
-  Layer& layer = State();
+  SoundLayer& layer = State();
   if (layer.initialised) return Fail(FSOUND_ERR_BUSY);
   if (outputType != FSOUND_OUTPUT_NOSOUND && outputType != FSOUND_OUTPUT_WINMM) {
     return Fail(FSOUND_ERR_INVALID_PARAM);
@@ -226,7 +226,7 @@ bool FSOUND_SetDriver(int driver) {
 }
 
 bool FSOUND_Init(int mixRate, int maxSoftwareChannels, unsigned /*flags*/) {
-  Layer& layer = State();
+  SoundLayer& layer = State();
   if (layer.initialised) return Fail(FSOUND_ERR_BUSY);
   if (mixRate < 4000 || mixRate > 192000 || maxSoftwareChannels < 1) {
     return Fail(FSOUND_ERR_INVALID_PARAM);
@@ -244,7 +244,7 @@ bool FSOUND_Init(int mixRate, int maxSoftwareChannels, unsigned /*flags*/) {
 }
 
 void FSOUND_Close() {
-  Layer& layer = State();
+  SoundLayer& layer = State();
   layer.device.reset();  // joins the device thread: nothing pulls after this
   StopPlaying();
   layer.streams.clear();
@@ -264,7 +264,7 @@ bool FSOUND_Stream_SetBufferSize(int ms) {
 }
 
 FSoundStream* FSOUND_Stream_Open(const char* file, unsigned /*mode*/, int offset, int length) {
-  Layer& layer = State();
+  SoundLayer& layer = State();
   if (!layer.initialised) return Fail(FSOUND_ERR_UNINITIALIZED), nullptr;
   if (!file || offset != 0 || length != 0) return Fail(FSOUND_ERR_INVALID_PARAM), nullptr;
   auto stream = std::make_unique<FSoundStream>();
@@ -286,7 +286,7 @@ FSoundStream* FSOUND_Stream_Open(const char* file, unsigned /*mode*/, int offset
 }
 
 int FSOUND_Stream_Play(int channel, FSoundStream* stream) {
-  Layer& layer = State();
+  SoundLayer& layer = State();
   if (!layer.initialised) return Fail(FSOUND_ERR_UNINITIALIZED), -1;
   if (!IsOpen(stream) || (channel != FSOUND_FREE && (channel < 0 || channel >= layer.channels))) {
     return Fail(FSOUND_ERR_INVALID_PARAM), -1;
@@ -301,7 +301,7 @@ int FSOUND_Stream_Play(int channel, FSoundStream* stream) {
 }
 
 int FSOUND_Stream_GetTime(FSoundStream* stream) {
-  Layer& layer = State();
+  SoundLayer& layer = State();
   if (!IsOpen(stream)) return Fail(FSOUND_ERR_INVALID_PARAM), 0;
   Succeed();
   if (stream != layer.playing) return 0;
@@ -309,7 +309,7 @@ int FSOUND_Stream_GetTime(FSoundStream* stream) {
 }
 
 bool FSOUND_Stream_Close(FSoundStream* stream) {
-  Layer& layer = State();
+  SoundLayer& layer = State();
   if (!IsOpen(stream)) return Fail(FSOUND_ERR_INVALID_PARAM);
   if (stream == layer.playing) StopPlaying();
   std::erase_if(layer.streams, [&](const auto& open) { return open.get() == stream; });
@@ -328,7 +328,7 @@ bool FSOUND_DSP_SetActive(FSoundDspUnit* unit, bool active) {
 }
 
 const float* FSOUND_DSP_GetSpectrum() {
-  Layer& layer = State();
+  SoundLayer& layer = State();
   Succeed();
   if (!layer.fftUnit.active || !layer.playing) {
     std::fill(std::begin(layer.spectrum), std::end(layer.spectrum), 0.0f);
