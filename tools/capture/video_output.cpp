@@ -224,8 +224,7 @@ void VideoOutput::FeedAudio(const DecodedAudio& soundtrack, int64_t firstSample,
       count = std::min(count, length - position);
     }
     const auto* bytes = reinterpret_cast<const uint8_t*>(source);
-    if (!tools::WriteAll(audioPipe_,
-                         {bytes, static_cast<size_t>(count) * 2 * sizeof(int16_t)})) {
+    if (!tools::WriteAll(audioPipe_, {bytes, static_cast<size_t>(count) * 2 * sizeof(int16_t)})) {
       audioFailed_ = true;
       break;
     }

@@ -157,8 +157,7 @@ PendingOutput::PendingOutput(const std::string& name, Existing existing)
   std::error_code statusError;
   const fs::file_status status = fs::status(name, statusError);
   if (fs::is_directory(status)) throw ToolError(ErrnoText(name, EISDIR));
-  if (existing == Existing::Keep && fs::exists(status))
-    throw OutputExists(name);
+  if (existing == Existing::Keep && fs::exists(status)) throw OutputExists(name);
   for (int attempt = 0; attempt < 100; ++attempt) {
     temporary_ = name + ".tmp" + std::to_string(QH_GETPID()) + "-" + std::to_string(attempt);
     descriptor_ = removed_.Create(temporary_, O_WRONLY | O_BINARY);

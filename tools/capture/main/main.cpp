@@ -134,8 +134,7 @@ void CheckOutput(const CaptureOptions& options) {
     }
   } else {
     if (fs::is_directory(status)) throw tools::ToolError(cannot + "Is a directory");
-    if (fs::exists(status) && !options.overwrite)
-      throw tools::OutputExists(options.path);
+    if (fs::exists(status) && !options.overwrite) throw tools::OutputExists(options.path);
   }
   if (fs::exists(status)) return;
   const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
