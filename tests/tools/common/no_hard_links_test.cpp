@@ -17,6 +17,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/tools/common/scratch_files.h"
 #include "tools/common/files.h"
 
 namespace {
@@ -54,24 +55,10 @@ namespace {
 using namespace tools;
 namespace fs = std::filesystem;
 
-fs::path Folder(const std::string& name) {
-  const fs::path folder = fs::path(QUILLHAVEN_BINARY_DIR) / "tests" / "tools-common" /
-                          (name + "-" + std::to_string(getpid()));
-  fs::remove_all(folder);
-  fs::create_directories(folder);
-  return folder;
-}
-
-std::string Contents(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::vector<uint8_t> Bytes(const std::string& text) {
-  return {text.begin(), text.end()};
-}
+using scratch::Bytes;
+using scratch::Contents;
+using scratch::FileCount;
+using scratch::Folder;
 
 struct FileSystemBehaviour {
   int linkError;
@@ -114,8 +101,7 @@ TEST_F(WithoutHardLinks, PlacesTheOutputOrLeavesNothingUnderItsName) {
       EXPECT_EQ(std::string(error.what()), (folder / c.message).string());
       EXPECT_FALSE(fs::exists(file));
     }
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()),
-              c.message ? 0 : 1);
+    EXPECT_EQ(FileCount(folder), c.message ? 0u : 1u);
   }
 }
 
@@ -132,7 +118,7 @@ TEST_F(WithoutHardLinks, StillKeepsAFileThatAppearedMeanwhile) {
   }
   Behave({0, 0});
   EXPECT_EQ(Contents(file), "another run");
-  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+  EXPECT_EQ(FileCount(folder), 1u);
 }
 
 }  // namespace
