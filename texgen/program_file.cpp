@@ -1,6 +1,7 @@
 // The program file (the store's 22020-byte image) and rendering one to pixels.
 #include <bit>
 #include <fstream>
+#include <string>
 
 #include "texgen/operations.h"
 #include "texgen/texgen.h"
@@ -83,12 +84,18 @@ const char* fileResultText(FileResult result) {
       return "ok";
     case FileResult::CannotOpen:
       return "cannot open the file";
-    case FileResult::ShortFile:
-      return "the file is shorter than 22020 bytes";
+    case FileResult::ShortFile: {
+      static const std::string text =
+          "the file is shorter than " + std::to_string(ProgramFileBytes) + " bytes";
+      return text.c_str();
+    }
     case FileResult::CannotWrite:
       return "cannot write the file";
-    case FileResult::BadSize:
-      return "the size must be a power of two from 2 to 8192 on each side";
+    case FileResult::BadSize: {
+      static const std::string text = "the size must be a power of two from 2 to " +
+                                      std::to_string(MaxLayerSize) + " on each side";
+      return text.c_str();
+    }
   }
   return "unknown error";
 }
