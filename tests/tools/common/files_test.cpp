@@ -16,11 +16,7 @@ namespace {
 
 using namespace tools;
 namespace fs = std::filesystem;
-
-using scratch::Bytes;
-using scratch::Contents;
-using scratch::FileCount;
-using scratch::Folder;
+using namespace scratch;
 
 TEST(WriteOutput, ReplacesTheFileAndLeavesNothingElse) {
   const fs::path folder = Folder("replace");

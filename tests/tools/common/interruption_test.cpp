@@ -26,9 +26,7 @@ namespace {
 
 using namespace tools;
 namespace fs = std::filesystem;
-
-using scratch::FileCount;
-using scratch::Folder;
+using namespace scratch;
 
 // The hook a capture uses for its encoder; here it says it ran, on the
 // descriptor the test reads standard error from.

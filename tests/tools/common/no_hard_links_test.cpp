@@ -54,11 +54,7 @@ namespace {
 
 using namespace tools;
 namespace fs = std::filesystem;
-
-using scratch::Bytes;
-using scratch::Contents;
-using scratch::FileCount;
-using scratch::Folder;
+using namespace scratch;
 
 struct FileSystemBehaviour {
   int linkError;
