@@ -223,4 +223,112 @@ INSTANTIATE_TEST_SUITE_P(
                     SignalCase{"terminate", SIGTERM, 143, "quillhaven-capture: terminated"}),
     [](const testing::TestParamInfo<SignalCase>& info) { return info.param.name; });
 
+// What a --frames run has made so far, anywhere in its folder.
+struct Made {
+  bool folder = false;  // a folder other than data/
+  int frames = 0;       // frame-*.png files in it
+};
+
+Made MadeSoFar(const std::string& folder) {
+  Made made;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (entry.path().parent_path() == fs::path(folder) && entry.is_directory() && name != "data")
+      made.folder = true;
+    if (name.starts_with("frame-") && name.ends_with(".png")) ++made.frames;
+  }
+  return made;
+}
+
+struct FramesStopCase {
+  const char* name;
+  int signal;
+  std::vector<std::string> range;
+  int framesFirst;  // frames written before the signal; 0: once the folder exists
+  const char* message;
+};
+
+void PrintTo(const FramesStopCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class FramesStopTest : public testing::TestWithParam<FramesStopCase> {};
+
+// Stopped while the frames are written, or while the frames before the
+// range are drawn: no frame and no folder is left, so the same command
+// runs again without -y.
+TEST_P(FramesStopTest, LeavesNoFrameAndNoFolder) {
+  const FramesStopCase& c = GetParam();
+  const std::string folder = ShowFolder(std::string("frames-stop-") + c.name, "", Fault::None);
+  std::vector<std::string> arguments = {"--quiet", "--fixed", "--size", "640x480"};
+  arguments.insert(arguments.end(), c.range.begin(), c.range.end());
+  arguments.insert(arguments.end(), {"--frames", "frames"});
+  const Started started = StartProgram(QUILLHAVEN_CAPTURE, arguments, "", folder);
+  ASSERT_GT(started.pid, 0);
+  for (;;) {
+    const Made made = MadeSoFar(folder);
+    if (made.folder && made.frames >= c.framesFirst) break;
+    if (waitpid(started.pid, nullptr, WNOHANG) != 0) FAIL() << "the capture ended first";
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  kill(started.pid, c.signal);
+  const RunResult run = WaitProgram(started);
+  EXPECT_EQ(run.status, 128 + c.signal) << run.errors;
+  EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
+  EXPECT_TRUE(LeftBehind(folder).empty()) << Joined(LeftBehind(folder));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FramesStopTest,
+    testing::Values(
+        FramesStopCase{
+            "terminated_writing", SIGTERM, {"--to", "20000"}, 3, "quillhaven-capture: terminated"},
+        FramesStopCase{
+            "interrupted_writing", SIGINT, {"--to", "20000"}, 3, "quillhaven-capture: interrupted"},
+        FramesStopCase{"terminated_seeking",
+                       SIGTERM,
+                       {"--from", "150000"},
+                       0,
+                       "quillhaven-capture: terminated"}),
+    [](const testing::TestParamInfo<FramesStopCase>& info) { return info.param.name; });
+
+// A PNG that cannot be written (a full disk; here a file size limit below
+// one frame) ends the run with the file's message and leaves no folder.
+TEST(CaptureFailures, FramesThatCannotBeWrittenLeaveNoFolder) {
+  const std::string folder = ShowFolder("frames-limit", "", Fault::None);
+  const RunResult run =
+      RunProgram("sh",
+                 {"-c", "trap '' XFSZ && ulimit -f 4 && exec \"$0\" \"$@\"", QUILLHAVEN_CAPTURE,
+                  "--quiet", "--fixed", "--size", "640x480", "--to", "100", "--frames", "frames"},
+                 "", folder);
+  EXPECT_EQ(run.status, 1) << run.errors;
+  EXPECT_NE(run.errors.find("frame-0"), std::string::npos) << run.errors;
+  EXPECT_EQ(Lines(run.errors), 1) << run.errors;
+  EXPECT_TRUE(LeftBehind(folder).empty()) << Joined(LeftBehind(folder));
+}
+
+// -y over an earlier run's folder: afterwards it holds this run's frames
+// alone, not the earlier run's later ones beside them.
+TEST(CaptureFailures, FramesOverAnEarlierRunHoldThisRunOnly) {
+  const std::string folder = WorkFolder("frames-again");
+  const std::string frames = folder + "/frames";
+  const RunResult first = RunCapture({"--quiet", "--fixed", "--size", "640x480", "--seed", "1",
+                                      "--to", "500", "--frames", frames});
+  ASSERT_EQ(first.status, 0) << first.errors;
+  const RunResult second = RunCapture({"--quiet", "--fixed", "--size", "640x480", "--seed", "2",
+                                       "--to", "100", "-y", "--frames", frames});
+  ASSERT_EQ(second.status, 0) << second.errors;
+  std::set<std::string> expected;
+  for (int frame = 0; frame < 6; ++frame) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame-%06d.png", frame);
+    expected.insert(name);
+  }
+  std::set<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(frames))
+    names.insert(entry.path().filename().string());
+  EXPECT_EQ(names, expected);
+  EXPECT_EQ(LeftBehind(folder), std::set<std::string>{"frames"});
+}
+
 }  // namespace

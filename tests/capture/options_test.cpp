@@ -75,14 +75,27 @@ INSTANTIATE_TEST_SUITE_P(
         BadOptions{{"show.mp4"}, "unexpected argument show.mp4"},
         BadOptions{{"-o", "x.avi"}, "x.avi: unknown extension .avi (use .mp4)"},
         BadOptions{{"-o", "-"}, "--output -: the capture writes files only"},
-        BadOptions{{"--at", "0", "--png", "x.jpg"}, "x.jpg: unknown extension .jpg (use .png)"}));
+        BadOptions{{"--at", "0", "--png", "x.jpg"}, "x.jpg: unknown extension .jpg (use .png)"},
+        // The video's encoding asked of PNGs would be silently ignored.
+        BadOptions{{"--frames", "dir", "--quality", "best"},
+                   "--quality sets the video's encoding; --frames writes PNGs"},
+        BadOptions{{"--frames", "dir", "--crf", "20"},
+                   "--crf sets the video's encoding; --frames writes PNGs"},
+        BadOptions{{"--at", "0", "--png", "x.png", "--preset", "slow"},
+                   "--preset sets the video's encoding; --png writes PNGs"},
+        // A second value would silently win over the first.
+        BadOptions{{"--fps", "30", "--fps", "60"}, "--fps given more than once"},
+        BadOptions{{"--size", "720p", "--size=1080p"}, "--size given more than once"},
+        BadOptions{{"-y", "--overwrite"}, "--overwrite (-y) given more than once"},
+        BadOptions{{"-o", "a.mp4", "--output", "b.mp4"}, "--output (-o) given more than once"}));
 
 TEST(CaptureHelp, DescribesEveryOptionAndExitsCleanly) {
   const RunResult run = RunCapture({"--help"});
   EXPECT_EQ(run.status, 0);
-  for (const char* option : {"--size", "--fixed", "--random", "--seed", "--fps", "--from", "--to",
-                             "--output", "--frames", "--at", "--png", "--gl", "--supersample",
-                             "--quality", "--crf", "--preset", "1080p"}) {
+  for (const char* option :
+       {"--size", "--fixed", "--random", "--seed", "--fps", "--from", "--to", "--output",
+        "--frames", "--at", "--png", "--gl", "--supersample", "--quality", "--crf", "--preset",
+        "1080p", "draft|good|best", "veryslow"}) {
     EXPECT_NE(run.output.find(option), std::string::npos) << option;
   }
 }

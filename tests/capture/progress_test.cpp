@@ -1,5 +1,6 @@
 // Progress when standard error is not a terminal (the tests' pipe, a log):
-// a line at every 5% of the frames, none with --quiet.
+// the capture's progress lines reach it, none with --quiet. When a line is
+// due is the progress's own rule, held by a table in parts/progress_test.cpp.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -19,7 +20,7 @@ struct ProgressLine {
 // The progress lines of a run's standard error; other lines are skipped.
 std::vector<ProgressLine> ProgressLines(const std::string& errors) {
   static const std::regex line(
-      R"(frame (\d+)/(\d+) \((\d+)%\), \d+:\d\d elapsed, \d+\.\d fps, ETA (at least )?\d+:\d\d)");
+      R"(frame (\d+)/(\d+) \((\d+)%\), \d+:\d\d elapsed, \d+\.\d fps, ETA (at least )?\d+:\d\d( \+ \d+ frames not timed yet)?)");
   std::vector<ProgressLine> lines;
   std::istringstream in(errors);
   std::string text;
@@ -68,10 +69,6 @@ TEST_P(ProgressTest, ALineAtEveryTwentiethOfTheFrames) {
 
 INSTANTIATE_TEST_SUITE_P(Frames, ProgressTest,
                          testing::Values(
-                             // Fewer frames than steps: every frame crosses one.
-                             ProgressCase{"seven", "7", 7, 7, 1},
-                             // One frame per step.
-                             ProgressCase{"twenty", "20", 20, 20, 1},
                              // 2.5 frames per step: the first line at 3 frames (6%), not 2 (4%).
                              ProgressCase{"fifty", "50", 50, 20, 3}),
                          [](const auto& info) { return std::string(info.param.name); });

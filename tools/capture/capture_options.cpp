@@ -1,7 +1,10 @@
 #include "tools/capture/capture_options.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
+#include <sstream>
+#include <string_view>
 
 #include "runtime/frame_loop.h"
 #include "tools/capture/frame_layout.h"
@@ -18,21 +21,48 @@ using tools::UsageError;
 // one timeline entry.
 constexpr int kMaxFps = 1000;
 
-constexpr OptionSpec kOptions[] = {
-    {"--size", 0, true},     {"--random", 0, false}, {"--fixed", 0, false},
-    {"--seed", 0, true},     {"--fps", 0, true},     {"--from", 0, true},
-    {"--to", 0, true},       {"--at", 0, true},      {"--output", 'o', true},
-    {"--frames", 0, true},   {"--png", 0, true},     {"--overwrite", 'y', false},
-    {"--quiet", 'q', false}, {"--gl", 0, true},      {"--supersample", 0, true},
-    {"--quality", 0, true},  {"--crf", 0, true},     {"--preset", 0, true},
-};
-
 // Frame sizes by name: the usual upload sizes.
 constexpr struct {
   const char* name;
   int width, height;
 } kSizeNames[] = {
     {"720p", 1280, 720}, {"1080p", 1920, 1080}, {"1440p", 2560, 1440}, {"4k", 3840, 2160}};
+
+constexpr const char* kPresets[] = {"ultrafast", "superfast", "veryfast", "faster",  "fast",
+                                    "medium",    "slow",      "slower",   "veryslow"};
+
+// The names of a table's rows as a reader says them: "a, b or c" (last
+// joins the final two), or "a|b|c" when last is "|".
+template <typename Table, typename Name>
+std::string Listed(const Table& table, Name name, std::string_view last = " or ") {
+  std::string text;
+  const size_t count = std::size(table);
+  size_t index = 0;
+  for (const auto& row : table) {
+    if (index > 0) text += index + 1 == count ? last : (last == "|" ? "|" : ", ");
+    text += name(row);
+    ++index;
+  }
+  return text;
+}
+
+std::string SizeText(int width, int height) {
+  return std::to_string(width) + "x" + std::to_string(height);
+}
+
+std::string SizeNamesText() {
+  return Listed(
+      kSizeNames, [](const auto& size) { return size.name; }, ", ");
+}
+
+std::string QualityNamesText(std::string_view last) {
+  return Listed(
+      kQualities, [](const NamedQuality& quality) { return quality.name; }, last);
+}
+
+std::string PresetsText() {
+  return Listed(kPresets, [](const char* preset) { return preset; });
+}
 
 void ParseFrameSize(const ParsedOption& option, CaptureOptions& options) {
   const std::string& value = option.value;
@@ -43,23 +73,21 @@ void ParseFrameSize(const ParsedOption& option, CaptureOptions& options) {
       return;
     }
   }
-  const std::string prefix = "--size " + value + ": ";
+  const std::string prefix = "--size " + tools::Shown(value) + ": ";
   const size_t x = value.find('x');
   const auto whole = [](const std::string& digits) {
     return !digits.empty() && digits.size() <= 5 &&
            digits.find_first_not_of("0123456789") == std::string::npos;
   };
   if (x == std::string::npos || !whole(value.substr(0, x)) || !whole(value.substr(x + 1)))
-    throw UsageError(prefix + "expected WxH (as 1920x1080) or 720p, 1080p, 1440p, 4k");
+    throw UsageError(prefix + "expected WxH (as 1920x1080) or " + SizeNamesText());
   const int width = std::stoi(value.substr(0, x));
   const int height = std::stoi(value.substr(x + 1));
   if (width % 2 || height % 2) throw UsageError(prefix + "width and height must be even");
   if (width < kMinFrameWidth || height < kMinFrameHeight)
-    throw UsageError(prefix + "at least " + std::to_string(kMinFrameWidth) + "x" +
-                     std::to_string(kMinFrameHeight));
+    throw UsageError(prefix + "at least " + SizeText(kMinFrameWidth, kMinFrameHeight));
   if (width > kMaxFrameWidth || height > kMaxFrameHeight)
-    throw UsageError(prefix + "at most " + std::to_string(kMaxFrameWidth) + "x" +
-                     std::to_string(kMaxFrameHeight));
+    throw UsageError(prefix + "at most " + SizeText(kMaxFrameWidth, kMaxFrameHeight));
   options.width = width;
   options.height = height;
 }
@@ -71,25 +99,44 @@ void ParseQuality(const ParsedOption& option, CaptureOptions& options) {
       return;
     }
   }
-  throw UsageError("--quality " + option.value + ": expected draft, good or best");
+  throw UsageError("--quality " + tools::Shown(option.value) + ": expected " +
+                   QualityNamesText(" or "));
 }
 
-constexpr const char* kPresets[] = {"ultrafast", "superfast", "veryfast", "faster",  "fast",
-                                    "medium",    "slow",      "slower",   "veryslow"};
+void ParsePreset(const ParsedOption& option, CaptureOptions& options) {
+  const auto known = std::find_if(std::begin(kPresets), std::end(kPresets),
+                                  [&](const char* preset) { return option.value == preset; });
+  if (known == std::end(kPresets))
+    throw UsageError("--preset " + tools::Shown(option.value) + ": expected " + PresetsText());
+  options.quality.preset = *known;
+}
 
 // x264's rate factor, 0 to 51 in steps of a tenth: "20" or "20.7".
-int ParseCrf(const ParsedOption& option) {
+void ParseCrf(const ParsedOption& option, CaptureOptions& options) {
   const std::string& text = option.value;
   const size_t point = text.find('.');
   const ParsedOption whole{option.name, text.substr(0, point)};
   const ParsedOption tenth{option.name, point == std::string::npos ? "0" : text.substr(point + 1)};
   try {
     const int tenths = tools::ParseWhole(whole, 0, 51) * 10 + tools::ParseWhole(tenth, 0, 9);
-    if (tenths <= 510 && tenth.value.size() == 1) return tenths;
+    if (tenths <= 510 && tenth.value.size() == 1) {
+      options.quality.crfTenths = tenths;
+      return;
+    }
   } catch (const UsageError&) {
   }
   throw UsageError(std::string(option.name) + " " + tools::Shown(text) +
                    ": expected a number from 0 to 51 in tenths, such as 20 or 20.7");
+}
+
+void ParseGl(const ParsedOption& option, CaptureOptions& options) {
+  if (option.value == "legacy") {
+    options.gl = HeadlessGl::Legacy;
+  } else if (option.value == "es3") {
+    options.gl = HeadlessGl::Es3;
+  } else {
+    throw UsageError("--gl " + tools::Shown(option.value) + ": expected legacy or es3");
+  }
 }
 
 int32_t Milliseconds(const ParsedOption& option) {
@@ -103,166 +150,284 @@ std::string FileName(const ParsedOption& option, const char* what) {
   return option.value;
 }
 
-}  // namespace
+// Each option and what its value sets. Which options go together, and
+// which output they make, is decided after all are read (Validate).
+struct CaptureOption {
+  OptionSpec spec;
+  void (*apply)(const ParsedOption& option, CaptureOptions& options);
+};
 
-const char* const kCaptureUsage =
-    "usage: quillhaven-capture [options]\n"
-    "\n"
-    "Renders the show offscreen, frame by frame, with a clock that advances one\n"
-    "frame at a time: frame n is drawn at n * 1000 / fps milliseconds (truncated)\n"
-    "with the spectrum of the soundtrack at that moment. The same options give\n"
-    "the same frames on every run. Run it from the folder that holds data/.\n"
-    "Before it starts it prints its plan: frames, range, size and output.\n"
-    "\n"
-    "Picture:\n"
-    "  --size WxH        the frame: any even size from 64x48 to 3840x2160, or\n"
-    "                    720p, 1080p, 1440p, 4k (default 800x600). The show\n"
-    "                    draws a 4:3 picture: the largest that fits, centred,\n"
-    "                    with black bars on a wider or taller frame. Its\n"
-    "                    settings follow from the drawn size, as the dialog's\n"
-    "                    sizes do (the projection and overlays scale with it)\n"
-    "  --supersample N   draw at N times the size, 1 to 4 (default 1), and\n"
-    "                    average each N x N block: smooth edges, for N x N the\n"
-    "                    memory and the time\n"
-    "\n"
-    "The show's settings (the startup dialog's defaults):\n"
-    "  --random          the shuffled schedule (default)\n"
-    "  --fixed           the fixed schedule\n"
-    "  --seed N          seed of the program's random generator (default 1)\n"
-    "\n"
-    "Frames:\n"
-    "  --fps N           frames per second, 1 to 1000 (default 60); below 10 a\n"
-    "                    scene's setup can fall between two frames\n"
-    "  --from MS         first frame at or after MS (default 0)\n"
-    "  --to MS           frames before MS (default: to the end of the show,\n"
-    "                    including the frame that ends it)\n"
-    "  Frames before --from are drawn but not kept, so a range is a cut from\n"
-    "  the whole capture.\n"
-    "\n"
-    "Output (one of):\n"
-    "  -o, --output FILE.mp4\n"
-    "                    an MP4, H.264 video and AAC soundtrack (default\n"
-    "                    quillhaven.mp4); needs the ffmpeg program\n"
-    "    --quality draft|good|best\n"
-    "                    x264 ultrafast at CRF 23, faster at CRF 20.7 or slow\n"
-    "                    at CRF 18 (default: good)\n"
-    "    --crf N --preset NAME\n"
-    "                    x264's own settings instead (CRF 0 to 51 in tenths)\n"
-    "  --frames DIR      numbered PNGs DIR/frame-NNNNNN.png, NNNNNN the frame number\n"
-    "                    counted from the start of the show; a range from --from\n"
-    "                    starts at the number the plan names, for ffmpeg:\n"
-    "                      ffmpeg -framerate FPS -start_number N -i DIR/frame-%06d.png\n"
-    "  --at MS --png FILE.png\n"
-    "                    one PNG of the show at exactly MS\n"
-    "  An existing video, still or frames are not replaced without -y.\n"
-    "\n"
-    "  --gl legacy|es3   draw with desktop OpenGL 1.1 (default) or through the\n"
-    "                    GL 1.1 layer over OpenGL ES 3.0\n"
-    "  -y, --overwrite   replace an existing output\n"
-    "  -q, --quiet       no plan and no progress (bar or lines)\n"
-    "  -h, --help        this text\n"
-    "  --version         the version\n"
-    "\n"
-    "Exit status: 0 done, 1 the capture failed (data missing or damaged,\n"
-    "output not writable, ffmpeg failed...), 2 the command line was not\n"
-    "understood; stopped by Ctrl+C or SIGTERM it removes what it had begun\n"
-    "and ends by that signal (130, 143 in the shell).\n";
+constexpr CaptureOption kOptions[] = {
+    {{"--size", 0, true}, ParseFrameSize},
+    {{"--supersample", 0, true},
+     [](const ParsedOption& option, CaptureOptions& options) {
+       options.supersample = tools::ParseWhole(option, 1, kMaxSupersample);
+     }},
+    {{"--random", 0, false},
+     [](const ParsedOption&, CaptureOptions& options) { options.playRandom = true; }},
+    {{"--fixed", 0, false},
+     [](const ParsedOption&, CaptureOptions& options) { options.playRandom = false; }},
+    {{"--seed", 0, true},
+     [](const ParsedOption& option, CaptureOptions& options) {
+       options.seed = tools::ParseWhole<uint64_t>(option, 0, UINT64_MAX);
+     }},
+    {{"--fps", 0, true},
+     [](const ParsedOption& option, CaptureOptions& options) {
+       options.fps = tools::ParseWhole(option, 1, kMaxFps);
+     }},
+    {{"--from", 0, true},
+     [](const ParsedOption& option, CaptureOptions& options) {
+       options.fromMs = Milliseconds(option);
+     }},
+    {{"--to", 0, true},
+     [](const ParsedOption& option, CaptureOptions& options) {
+       options.toMs = Milliseconds(option);
+     }},
+    {{"--at", 0, true},
+     [](const ParsedOption& option, CaptureOptions& options) {
+       options.atMs = Milliseconds(option);
+     }},
+    {{"--output", 'o', true},
+     [](const ParsedOption& option, CaptureOptions& options) {
+       options.path = FileName(option, "a file name");
+     }},
+    {{"--frames", 0, true},
+     [](const ParsedOption& option, CaptureOptions& options) {
+       options.path = FileName(option, "a folder");
+       options.output = CaptureOutput::Frames;
+     }},
+    {{"--png", 0, true},
+     [](const ParsedOption& option, CaptureOptions& options) {
+       options.path = FileName(option, "a file name");
+       options.output = CaptureOutput::Still;
+     }},
+    {{"--quality", 0, true}, ParseQuality},
+    {{"--crf", 0, true}, ParseCrf},
+    {{"--preset", 0, true}, ParsePreset},
+    {{"--gl", 0, true}, ParseGl},
+    {{"--overwrite", 'y', false},
+     [](const ParsedOption&, CaptureOptions& options) { options.overwrite = true; }},
+    {{"--quiet", 'q', false},
+     [](const ParsedOption&, CaptureOptions& options) { options.quiet = true; }},
+};
 
-CaptureOptions ParseCaptureOptions(const std::vector<std::string>& words) {
-  const tools::Arguments arguments = tools::ParseArguments(words, kOptions);
-  if (!arguments.operands.empty()) throw UsageError("unexpected argument " + arguments.operands[0]);
-  CaptureOptions options;
-  bool fixed = false, random = false, haveOutput = false, haveFrames = false, havePng = false;
-  bool haveFrom = false, haveTo = false, haveAt = false, haveQuality = false, haveExpert = false;
-  std::string png;
-  for (const ParsedOption& option : arguments.options) {
-    const std::string_view name = option.name;
-    if (name == "--gl") {
-      if (option.value == "legacy") {
-        options.gl = HeadlessGl::Legacy;
-      } else if (option.value == "es3") {
-        options.gl = HeadlessGl::Es3;
-      } else {
-        throw UsageError("--gl " + option.value + ": expected legacy or es3");
-      }
-    } else if (name == "--quiet") {
-      options.quiet = true;
-    } else if (name == "--overwrite") {
-      options.overwrite = true;
-    } else if (name == "--fixed") {
-      fixed = true;
-      options.playRandom = false;
-    } else if (name == "--random") {
-      random = true;
-      options.playRandom = true;
-    } else if (name == "--size") {
-      ParseFrameSize(option, options);
-    } else if (name == "--supersample") {
-      options.supersample = tools::ParseWhole(option, 1, kMaxSupersample);
-    } else if (name == "--quality") {
-      ParseQuality(option, options);
-      haveQuality = true;
-    } else if (name == "--crf") {
-      options.quality.crfTenths = ParseCrf(option);
-      haveExpert = true;
-    } else if (name == "--preset") {
-      const auto known = std::find_if(std::begin(kPresets), std::end(kPresets),
-                                      [&](const char* preset) { return option.value == preset; });
-      if (known == std::end(kPresets))
-        throw UsageError("--preset " + option.value + ": expected ultrafast, superfast, " +
-                         "veryfast, faster, fast, medium, slow, slower or veryslow");
-      options.quality.preset = *known;
-      haveExpert = true;
-    } else if (name == "--seed") {
-      options.seed = tools::ParseWhole<uint64_t>(option, 0, UINT64_MAX);
-    } else if (name == "--fps") {
-      options.fps = tools::ParseWhole(option, 1, kMaxFps);
-    } else if (name == "--from") {
-      options.fromMs = Milliseconds(option);
-      haveFrom = true;
-    } else if (name == "--to") {
-      options.toMs = Milliseconds(option);
-      haveTo = true;
-    } else if (name == "--at") {
-      options.atMs = Milliseconds(option);
-      haveAt = true;
-    } else if (name == "--output") {
-      options.path = FileName(option, "a file name");
-      haveOutput = true;
-    } else if (name == "--frames") {
-      options.path = FileName(option, "a folder");
-      haveFrames = true;
-    } else if (name == "--png") {
-      png = FileName(option, "a file name");
-      havePng = true;
+constexpr auto kSpecs = [] {
+  std::array<OptionSpec, std::size(kOptions)> specs{};
+  for (size_t i = 0; i < specs.size(); ++i) specs[i] = kOptions[i].spec;
+  return specs;
+}();
+
+const CaptureOption& Find(std::string_view name) {
+  return *std::find_if(std::begin(kOptions), std::end(kOptions),
+                       [&](const CaptureOption& option) { return option.spec.name == name; });
+}
+
+// The rules between options, once each has its value: what excludes what,
+// what goes together, and which output the options make.
+void Validate(const tools::Arguments& given, CaptureOptions& options) {
+  if (!given.operands.empty())
+    throw UsageError("unexpected argument " + tools::Shown(given.operands[0]));
+  for (auto option = given.options.begin(); option != given.options.end(); ++option) {
+    const auto same = [&](const ParsedOption& other) { return other.name == option->name; };
+    if (std::any_of(given.options.begin(), option, same)) {
+      const char letter = Find(option->name).spec.letter;
+      throw UsageError(std::string(option->name) +
+                       (letter ? std::string(" (-") + letter + ")" : std::string()) +
+                       " given more than once");
     }
   }
-
-  if (fixed && random) throw UsageError("--fixed and --random exclude each other");
-  if (haveQuality && haveExpert) throw UsageError("--quality excludes --crf and --preset");
+  const auto has = [&](std::string_view name) { return given.Has(name); };
+  if (has("--fixed") && has("--random"))
+    throw UsageError("--fixed and --random exclude each other");
+  if (has("--quality") && (has("--crf") || has("--preset")))
+    throw UsageError("--quality excludes --crf and --preset");
+  const bool still = has("--at") || has("--png");
+  if (has("--output") + has("--frames") + still > 1)
+    throw UsageError("choose one output: --output, --frames or --at with --png");
+  if (has("--at") != has("--png")) throw UsageError("--at and --png go together");
+  if (still && (has("--from") || has("--to"))) throw UsageError("--at takes no --from or --to");
+  for (const char* videoOnly : {"--quality", "--crf", "--preset"}) {
+    if (has(videoOnly) && (still || has("--frames"))) {
+      throw UsageError(std::string(videoOnly) + " sets the video's encoding; " +
+                       (still ? "--png" : "--frames") + " writes PNGs");
+    }
+  }
   const FrameLayout layout = LayOutFrame(options.width, options.height, options.supersample);
   if (layout.DrawnWidth() > kMaxDrawnSide) {
     throw UsageError("--supersample " + std::to_string(options.supersample) + ": the picture " +
-                     std::to_string(layout.DrawnWidth()) + "x" +
-                     std::to_string(layout.DrawnHeight()) + " is larger than the GL surface's " +
-                     std::to_string(kMaxDrawnSide) + "x" + std::to_string(kMaxDrawnSide));
+                     SizeText(layout.DrawnWidth(), layout.DrawnHeight()) +
+                     " is larger than the GL surface's " + SizeText(kMaxDrawnSide, kMaxDrawnSide));
   }
-  if (haveOutput + haveFrames + (haveAt || havePng) > 1)
-    throw UsageError("choose one output: --output, --frames or --at with --png");
-  if (haveAt != havePng) throw UsageError("--at and --png go together");
-  if (haveAt) {
-    if (haveFrom || haveTo) throw UsageError("--at takes no --from or --to");
-    options.output = CaptureOutput::Still;
-    options.path = png;
-    tools::RequireExtension(png, {"png"});
-  } else if (haveFrames) {
-    options.output = CaptureOutput::Frames;
-  } else {
-    tools::RequireExtension(options.path, {"mp4"});
-  }
-  if (haveTo && options.toMs <= options.fromMs) {
+  if (options.output == CaptureOutput::Still) tools::RequireExtension(options.path, {"png"});
+  if (options.output == CaptureOutput::Video) tools::RequireExtension(options.path, {"mp4"});
+  if (has("--to") && options.toMs <= options.fromMs) {
     throw UsageError("--to " + std::to_string(options.toMs) + " must lie after --from " +
                      std::to_string(options.fromMs));
   }
+}
+
+// The help's layout: descriptions in a column beside their options,
+// wrapped at kHelpWidth.
+constexpr size_t kHelpWidth = 78;
+constexpr size_t kDescriptionColumn = 20;
+
+// Appends words, wrapped, each line after the first indented by indent;
+// the first goes on from column `at` of the line being written.
+void Wrap(std::string& text, std::string_view words, size_t indent, size_t at) {
+  std::istringstream stream{std::string(words)};
+  size_t column = at;
+  bool first = true;
+  for (std::string word; stream >> word;) {
+    if (!first && column + 1 + word.size() > kHelpWidth) {
+      text += "\n" + std::string(indent, ' ');
+      column = indent;
+      first = true;
+    }
+    if (!first) {
+      text += ' ';
+      ++column;
+    }
+    text += word;
+    column += word.size();
+    first = false;
+  }
+  text += '\n';
+}
+
+// "  --fps N           frames per second...": the description beside its
+// option, or on the next line when the option reaches the column.
+void Describe(std::string& text, std::string_view option, std::string_view description,
+              size_t indent = 2) {
+  text += std::string(indent, ' ') + std::string(option);
+  const size_t column = indent + option.size();
+  if (column + 1 < kDescriptionColumn) {
+    text += std::string(kDescriptionColumn - column, ' ');
+  } else {
+    text += "\n" + std::string(kDescriptionColumn, ' ');
+  }
+  Wrap(text, description, kDescriptionColumn, kDescriptionColumn);
+}
+
+void Paragraph(std::string& text, std::string_view words, size_t indent = 0) {
+  text += std::string(indent, ' ');
+  Wrap(text, words, indent, indent);
+}
+
+const char* DefaultQualityName() {
+  for (const NamedQuality& quality : kQualities) {
+    if (std::string_view(quality.settings.preset) == kDefaultQuality.preset &&
+        quality.settings.crfTenths == kDefaultQuality.crfTenths)
+      return quality.name;
+  }
+  return "";
+}
+
+std::string MakeUsage() {
+  const CaptureOptions defaults;
+  const auto number = [](auto value) { return std::to_string(value); };
+  std::string text = "usage: quillhaven-capture [options]\n\n";
+  Paragraph(text,
+            "Renders the show offscreen, frame by frame, with a clock that advances one frame at "
+            "a time: frame n is drawn at n * 1000 / fps milliseconds (truncated) with the "
+            "spectrum of the soundtrack at that moment. The same options give the same frames on "
+            "every run. Run it from the folder that holds data/. Before it starts it prints its "
+            "plan: frames, range, size and output.");
+
+  text += "\nPicture:\n";
+  Describe(text, "--size WxH",
+           "the frame: any even size from " + SizeText(kMinFrameWidth, kMinFrameHeight) + " to " +
+               SizeText(kMaxFrameWidth, kMaxFrameHeight) + ", or " + SizeNamesText() +
+               " (default " + SizeText(defaults.width, defaults.height) +
+               "). The show draws a 4:3 picture: the largest that fits, centred, with black bars "
+               "on a wider or taller frame. Its settings follow from the drawn size, as the "
+               "dialog's sizes do (the projection and overlays scale with it)");
+  Describe(text, "--supersample N",
+           "draw at N times the size, 1 to " + number(kMaxSupersample) + " (default " +
+               number(defaults.supersample) +
+               "), and average each N x N block: smooth edges, for N x N the memory and the time");
+
+  text += "\nThe show's settings (the startup dialog's defaults):\n";
+  Describe(text, "--random", "the shuffled schedule (default)");
+  Describe(text, "--fixed", "the fixed schedule");
+  Describe(text, "--seed N",
+           "seed of the program's random generator (default " + number(defaults.seed) + ")");
+
+  text += "\nFrames:\n";
+  Describe(text, "--fps N",
+           "frames per second, 1 to " + number(kMaxFps) + " (default " + number(defaults.fps) +
+               "); below 10 a scene's setup can fall between two frames");
+  Describe(text, "--from MS", "first frame at or after MS (default 0)");
+  Describe(text, "--to MS",
+           "frames before MS (default: to the end of the show, including the frame that ends "
+           "it)");
+  Paragraph(text,
+            "Frames before --from are drawn but not kept, so a range is a cut from the whole "
+            "capture.",
+            2);
+
+  text += "\nOutput (one of):\n";
+  Describe(text, "-o, --output FILE.mp4",
+           "an MP4, H.264 video and AAC soundtrack (default " + defaults.path +
+               "); needs the ffmpeg program");
+  std::string qualities;
+  for (const NamedQuality& quality : kQualities) {
+    if (!qualities.empty()) qualities += &quality == std::end(kQualities) - 1 ? " or " : ", ";
+    qualities +=
+        std::string(quality.settings.preset) + " at CRF " + CrfText(quality.settings.crfTenths);
+  }
+  Describe(text, "--quality " + QualityNamesText("|"),
+           "x264 " + qualities + " (default: " + DefaultQualityName() + ")", 4);
+  Describe(text, "--crf N --preset NAME",
+           "x264's own settings instead: CRF 0 to 51 in tenths, NAME one of " + PresetsText(), 4);
+  Describe(text, "--frames DIR",
+           "numbered PNGs DIR/frame-NNNNNN.png, NNNNNN the frame number counted from the start "
+           "of the show; a range from --from starts at the number the plan names, for ffmpeg:");
+  text += std::string(kDescriptionColumn + 2, ' ') +
+          "ffmpeg -framerate FPS -start_number N -i DIR/frame-%06d.png\n";
+  text += std::string(kDescriptionColumn, ' ');
+  Wrap(text,
+       "The frames go into a new folder beside DIR that takes DIR's name once the last frame is "
+       "written: a run that fails or is stopped leaves no frame, no folder, and an existing DIR "
+       "as it was. Without -y an existing DIR must be empty; with -y a DIR that holds only "
+       "frames (frame-*.png) is replaced whole, so that it holds this run's frames alone. A DIR "
+       "that holds anything else is never replaced.",
+       kDescriptionColumn, kDescriptionColumn);
+  Describe(text, "--at MS --png FILE.png", "one PNG of the show at exactly MS");
+  Paragraph(text, "An existing video, still or frames are not replaced without -y.", 2);
+  Paragraph(text,
+            "--quality, --crf and --preset set the video's encoding: with --frames or --png they "
+            "are refused. Each option is given at most once.",
+            2);
+
+  text += "\n";
+  Describe(text, "--gl legacy|es3",
+           "draw with desktop OpenGL 1.1 (default) or through the GL 1.1 layer over OpenGL ES "
+           "3.0");
+  Describe(text, "-y, --overwrite", "replace an existing output");
+  Describe(text, "-q, --quiet", "no plan and no progress (bar or lines)");
+  Describe(text, "-h, --help", "this text");
+  Describe(text, "--version", "the version");
+
+  text += "\n";
+  Paragraph(text,
+            "Exit status: 0 done, 1 the capture failed (data missing or damaged, output not "
+            "writable, ffmpeg failed...), 2 the command line was not understood; stopped by "
+            "Ctrl+C or SIGTERM it removes what it had begun and ends by that signal (130, 143 in "
+            "the shell).");
+  return text;
+}
+
+}  // namespace
+
+const std::string& CaptureUsage() {
+  static const std::string usage = MakeUsage();
+  return usage;
+}
+
+CaptureOptions ParseCaptureOptions(const std::vector<std::string>& words) {
+  const tools::Arguments given = tools::ParseArguments(words, kSpecs);
+  CaptureOptions options;
+  for (const ParsedOption& option : given.options) Find(option.name).apply(option, options);
+  Validate(given, options);
   return options;
 }

@@ -63,7 +63,10 @@ struct CaptureOptions {
 };
 
 // Parses the arguments after the program name (-h/--help and --version are
-// handled before). Throws tools::UsageError with a one-line message.
+// handled before): each option's value first, then the rules between them.
+// Throws tools::UsageError with a one-line message.
 CaptureOptions ParseCaptureOptions(const std::vector<std::string>& arguments);
 
-extern const char* const kCaptureUsage;
+// The --help text, its limits, names and defaults taken from the tables the
+// parser uses.
+const std::string& CaptureUsage();

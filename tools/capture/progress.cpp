@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <utility>
 
 namespace {
@@ -16,11 +17,16 @@ struct Rates {
   double fps;
   long left;            // whole seconds
   const char* atLeast;  // "at least " or ""
+  std::string untimed;  // " + N frames not timed yet" or ""
 };
 
-Rates Measure(double seconds, int64_t done, double secondsLeft, bool atLeast) {
+// A floor is rounded down, so that it stays one; an estimate to the
+// nearest second.
+Rates Measure(double seconds, int64_t done, double secondsLeft, int64_t untimedFrames) {
   const double fps = seconds > 0 ? done / seconds : 0.0;
-  return {seconds, fps, static_cast<long>(secondsLeft + 0.5), atLeast ? "at least " : ""};
+  if (untimedFrames == 0) return {seconds, fps, static_cast<long>(secondsLeft + 0.5), "", ""};
+  return {seconds, fps, static_cast<long>(secondsLeft), "at least ",
+          " + " + std::to_string(untimedFrames) + " frames not timed yet"};
 }
 
 }  // namespace
@@ -100,17 +106,17 @@ void Progress::DrawBar(int64_t done, bool seeking) {
   lineOpen_ = true;
   const double seconds = Seconds();
   const TimeLeft left = Remaining(done, seconds);
-  const Rates rates = Measure(seconds, done, left.seconds, left.atLeast);
+  const Rates rates = Measure(seconds, done, left.seconds, left.untimedFrames);
   char bar[kBarWidth + 1];
   const int filled = static_cast<int>(done * kBarWidth / total_);
   for (int i = 0; i < kBarWidth; ++i) bar[i] = i < filled ? '#' : '.';
   bar[kBarWidth] = '\0';
   // Padded to the last line's length: a shorter line must not leave the end
   // of the longer one standing.
-  const int length = std::fprintf(out_, "\r[%s] %lld/%lld frames %s %6.1f fps  %s%ld:%02ld left",
+  const int length = std::fprintf(out_, "\r[%s] %lld/%lld frames %s %6.1f fps  %s%ld:%02ld left%s",
                                   bar, static_cast<long long>(done), static_cast<long long>(total_),
                                   seeking ? "(seeking)" : "         ", rates.fps, rates.atLeast,
-                                  rates.left / 60, rates.left % 60);
+                                  rates.left / 60, rates.left % 60, rates.untimed.c_str());
   if (length < barLength_) std::fprintf(out_, "%*s", barLength_ - length, "");
   barLength_ = std::max(length, barLength_);
   std::fflush(out_);
@@ -119,12 +125,13 @@ void Progress::DrawBar(int64_t done, bool seeking) {
 void Progress::PrintLine(int64_t done, bool seeking) {
   const double seconds = Seconds();
   const TimeLeft left = Remaining(done, seconds);
-  const Rates rates = Measure(seconds, done, left.seconds, left.atLeast);
+  const Rates rates = Measure(seconds, done, left.seconds, left.untimedFrames);
   const long elapsed = static_cast<long>(rates.seconds);
-  std::fprintf(out_, "frame %lld/%lld (%d%%)%s, %ld:%02ld elapsed, %.1f fps, ETA %s%ld:%02ld\n",
+  std::fprintf(out_, "frame %lld/%lld (%d%%)%s, %ld:%02ld elapsed, %.1f fps, ETA %s%ld:%02ld%s\n",
                static_cast<long long>(done), static_cast<long long>(total_),
                static_cast<int>(done * 100 / total_), seeking ? " seeking" : "", elapsed / 60,
-               elapsed % 60, rates.fps, rates.atLeast, rates.left / 60, rates.left % 60);
+               elapsed % 60, rates.fps, rates.atLeast, rates.left / 60, rates.left % 60,
+               rates.untimed.c_str());
   std::fflush(out_);
 }
 
@@ -133,21 +140,16 @@ double Progress::Seconds() const {
 }
 
 Progress::TimeLeft Progress::Remaining(int64_t done, double seconds) const {
-  if (done <= 0) return {0, false};
-  if (costs_.empty()) return {seconds / static_cast<double>(done) * (total_ - done), false};
-  // A kind not drawn yet counts at the cheapest kind's cost: a floor.
-  double cheapest = seconds / static_cast<double>(done);
+  if (done <= 0) return {0, 0};
+  if (costs_.empty()) return {seconds / static_cast<double>(done) * (total_ - done), 0};
+  TimeLeft left = {0, 0};
   for (const KindCost& cost : costs_) {
-    if (cost.drawn > 0)
-      cheapest = std::min(cheapest, cost.seconds / static_cast<double>(cost.drawn));
-  }
-  TimeLeft left = {0, false};
-  for (const KindCost& cost : costs_) {
-    if (cost.left == 0) continue;
-    const bool unseen = cost.drawn == 0;
-    left.seconds += (unseen ? cheapest : cost.seconds / static_cast<double>(cost.drawn)) *
-                    static_cast<double>(cost.left);
-    left.atLeast |= unseen;
+    if (cost.drawn == 0) {
+      left.untimedFrames += cost.left;
+    } else {
+      left.seconds +=
+          cost.seconds / static_cast<double>(cost.drawn) * static_cast<double>(cost.left);
+    }
   }
   return left;
 }

@@ -7,10 +7,12 @@
 // The show's scenes differ in cost by 50 times, so the time left is not the
 // frames left at the mean rate: each frame has a kind (the scene drawn on
 // it), and the time left is, kind by kind, the frames left times that kind's
-// measured time per frame. A kind not drawn yet counts at the cheapest drawn
-// kind's cost, and the time left is then said as "at least": the frames
-// before the first heavy scene tell nothing of its cost, and a light one
-// still to come (the credits) must not be counted at the heavy ones' cost.
+// measured time per frame. Frames of a kind not drawn yet have no cost to go
+// by (the frames before the first costly scene tell nothing of it, and a
+// cheap one still to come, the credits, costs next to nothing): they count
+// as nothing, the time is said as "at least" and rounded down, a floor as
+// far as the measured costs hold, and how many such frames remain is said
+// beside it: "ETA at least 0:08 + 40 frames not timed yet".
 #pragma once
 
 #include <chrono>
@@ -51,8 +53,8 @@ class Progress {
   void PrintLine(int64_t done, bool seeking);
   double Seconds() const;  // since the start
   struct TimeLeft {
-    double seconds;
-    bool atLeast;  // frames of a kind not drawn yet remain
+    double seconds;         // the frames left of the kinds drawn so far
+    int64_t untimedFrames;  // the frames left of kinds not drawn yet
   };
   // The time still to go after done frames, seconds after the start.
   TimeLeft Remaining(int64_t done, double seconds) const;

@@ -91,6 +91,46 @@ void CloseIfOpen(int& fd) {
   fd = -1;
 }
 
+// ffmpeg's command line: raw frames on standard input, the soundtrack's
+// samples on kAudioDescriptor, the MP4 into kOutputDescriptor.
+std::vector<std::string> FfmpegArguments(const VideoFormat& format, int sampleRate) {
+  const std::string size = std::to_string(format.width) + "x" + std::to_string(format.height);
+  const std::string rate = std::to_string(format.fps);
+  const std::string crf = CrfText(format.quality.crfTenths);
+  const std::string audioInput = "pipe:" + std::to_string(kAudioDescriptor);
+  // Our own empty file, reached through its descriptor: "-y" only lets
+  // ffmpeg open what already exists.
+  const std::string target = "file:/dev/fd/" + std::to_string(kOutputDescriptor);
+  // The soundtrack is encoded, not copied: a cut starts and ends on the
+  // sample of its frames, which a copied MP3 stream cannot (it is cut in
+  // frames of 1152 samples and starts late by its decoder delay); AAC at
+  // 192 kbit/s is at least as good as the 192 kbit/s MP3 it comes from.
+  const char* preset = format.quality.preset;
+  return {kFfmpeg,       "-hide_banner",
+          "-loglevel",   "error",
+          "-nostdin",    "-y",
+          "-f",          "rawvideo",
+          "-pix_fmt",    "bgr0",
+          "-video_size", size,
+          "-framerate",  rate,
+          "-i",          "pipe:0",
+          "-f",          "s16le",
+          "-ar",         std::to_string(sampleRate),
+          "-ac",         "2",
+          "-i",          audioInput,
+          "-map",        "0:v",
+          "-map",        "1:a",
+          "-c:v",        "libx264",
+          "-preset",     preset,
+          "-crf",        crf,
+          "-pix_fmt",    "yuv420p",
+          "-c:a",        "aac",
+          "-b:a",        "192k",
+          "-movflags",   "+faststart",
+          "-f",          "mp4",
+          target};
+}
+
 }  // namespace
 
 bool ProgramOnPath(const char* program) {
@@ -127,41 +167,43 @@ bool VideoOutput::Start(int output, const VideoFormat& format, const DecodedAudi
   tools::IgnoreBrokenPipes();
 
   int videoRead = -1, audioRead = -1;
-  // Opened anew for reading (the check of the finished file); ffmpeg opens
-  // its own writable one through it.
-  const std::string reopened = "/dev/fd/" + std::to_string(output);
-  output_ = MoveAboveChildSlots(open(reopened.c_str(), O_RDONLY | O_CLOEXEC));
-  messages_ = MoveAboveChildSlots(memfd_create("ffmpeg-messages", MFD_CLOEXEC));
-  if (output_ < 0 || messages_ < 0 || !MakePipe(videoRead, videoPipe_) ||
-      !MakePipe(audioRead, audioPipe_)) {
+  if (!OpenChannels(output, videoRead, audioRead)) {
     error = std::string("cannot prepare ffmpeg's input and output: ") + std::strerror(errno);
     CloseIfOpen(videoRead);
     Abandon();
     return false;
   }
+  const int spawned = Spawn(FfmpegArguments(format, soundtrack.rate), videoRead, audioRead);
+  CloseIfOpen(videoRead);
+  CloseIfOpen(audioRead);
+  if (spawned != 0) {
+    Abandon();
+    error = spawned == ENOENT ? std::string("ffmpeg not found; install the ffmpeg package")
+                              : std::string("cannot start ffmpeg: ") + std::strerror(spawned);
+    return false;
+  }
+  try {
+    audioThread_ =
+        std::thread(&VideoOutput::FeedAudio, this, std::cref(soundtrack), firstSample, endSample);
+  } catch (const std::system_error& failure) {
+    Abandon();
+    error = std::string("cannot start the soundtrack's thread: ") + failure.what();
+    return false;
+  }
+  return true;
+}
 
-  const std::string size = std::to_string(width_) + "x" + std::to_string(height_);
-  const std::string rate = std::to_string(format.fps);
-  const std::string crf = CrfText(format.quality.crfTenths);
-  const std::string sampleRate = std::to_string(soundtrack.rate);
-  const std::string audioInput = "pipe:" + std::to_string(kAudioDescriptor);
-  // Our own empty file, reached through its descriptor: "-y" only lets
-  // ffmpeg open what already exists.
-  const std::string target = "file:/dev/fd/" + std::to_string(kOutputDescriptor);
-  // The soundtrack is encoded, not copied: a cut starts and ends on the
-  // sample of its frames, which a copied MP3 stream cannot (it is cut in
-  // frames of 1152 samples and starts late by its decoder delay); AAC at
-  // 192 kbit/s is at least as good as the 192 kbit/s MP3 it comes from.
-  const char* preset = format.quality.preset;
-  const std::vector<std::string> arguments = {
-      kFfmpeg,      "-hide_banner", "-loglevel", "error",  "-nostdin",    "-y",
-      "-f",         "rawvideo",     "-pix_fmt",  "bgr0",   "-video_size", size,
-      "-framerate", rate,           "-i",        "pipe:0", "-f",          "s16le",
-      "-ar",        sampleRate,     "-ac",       "2",      "-i",          audioInput,
-      "-map",       "0:v",          "-map",      "1:a",    "-c:v",        "libx264",
-      "-preset",    preset,         "-crf",      crf,      "-pix_fmt",    "yuv420p",
-      "-c:a",       "aac",          "-b:a",      "192k",   "-movflags",   "+faststart",
-      "-f",         "mp4",          target};
+bool VideoOutput::OpenChannels(int output, int& videoRead, int& audioRead) {
+  // Opened anew for reading (the check of the finished file); ffmpeg opens
+  // its own writable one through it.
+  const std::string reopened = "/dev/fd/" + std::to_string(output);
+  output_ = MoveAboveChildSlots(open(reopened.c_str(), O_RDONLY | O_CLOEXEC));
+  messages_ = MoveAboveChildSlots(memfd_create("ffmpeg-messages", MFD_CLOEXEC));
+  return output_ >= 0 && messages_ >= 0 && MakePipe(videoRead, videoPipe_) &&
+         MakePipe(audioRead, audioPipe_);
+}
+
+int VideoOutput::Spawn(const std::vector<std::string>& arguments, int videoRead, int audioRead) {
   std::vector<char*> argv;
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
@@ -191,23 +233,7 @@ bool VideoOutput::Start(int output, const VideoFormat& format, const DecodedAudi
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
-  CloseIfOpen(videoRead);
-  CloseIfOpen(audioRead);
-  if (result != 0) {
-    Abandon();
-    error = result == ENOENT ? std::string("ffmpeg not found; install the ffmpeg package")
-                             : std::string("cannot start ffmpeg: ") + std::strerror(result);
-    return false;
-  }
-  try {
-    audioThread_ =
-        std::thread(&VideoOutput::FeedAudio, this, std::cref(soundtrack), firstSample, endSample);
-  } catch (const std::system_error& failure) {
-    Abandon();
-    error = std::string("cannot start the soundtrack's thread: ") + failure.what();
-    return false;
-  }
-  return true;
+  return result;
 }
 
 void VideoOutput::FeedAudio(const DecodedAudio& soundtrack, int64_t firstSample,

@@ -69,6 +69,11 @@ class VideoOutput {
   void Abandon();
 
  private:
+  // The file to check, ffmpeg's messages and both pipes; false with errno.
+  bool OpenChannels(int output, int& videoRead, int& audioRead);
+  // Starts ffmpeg on the channels, noted for a signal from its first moment:
+  // 0, or the error number.
+  int Spawn(const std::vector<std::string>& arguments, int videoRead, int audioRead);
   void FeedAudio(const DecodedAudio& soundtrack, int64_t firstSample, int64_t endSample);
   // Closes both pipes, joins the feeder and reaps ffmpeg: its wait status.
   int Stop();

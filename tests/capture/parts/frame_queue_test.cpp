@@ -8,6 +8,7 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -79,6 +80,24 @@ INSTANTIATE_TEST_SUITE_P(
                     QueueCase{"not_an_exception", 4, 30, 3, Failure::NotAnException,
                               "frame 3 could not be written"}),
     [](const testing::TestParamInfo<QueueCase>& info) { return info.param.name; });
+
+// Once the failure shows (Failed), every later push is refused at once and
+// never reaches the writer: the capture stops drawing instead of handing
+// frames to an output that is gone.
+TEST(FrameQueue, RefusesEveryPushAfterAFailedWrite) {
+  int writes = 0;
+  FrameQueue queue(kFrameBytes, 4, [&](const uint8_t*, int64_t) {
+    ++writes;
+    throw std::runtime_error("disk full");
+  });
+  const std::vector<uint8_t> frame(kFrameBytes);
+  ASSERT_TRUE(queue.Push(frame.data()));
+  while (!queue.Failed()) std::this_thread::yield();
+  for (int i = 0; i < 8; ++i) EXPECT_FALSE(queue.Push(frame.data())) << "push " << i;
+  EXPECT_FALSE(queue.Finish());
+  EXPECT_EQ(writes, 1);
+  EXPECT_EQ(queue.Error(), "disk full");
+}
 
 // Finish ends the thread; the destructor after it does nothing more, and a
 // queue destroyed unfinished still writes what it took.
