@@ -40,12 +40,13 @@ void RunHalvesInTurn(Work&& work) {
 // Runs work(0) on a thread of its own and work(1) on the caller's, and
 // returns when both are done. An exception from either half reaches the
 // caller after both have finished (the first half's when both throw). Where
-// no thread can be started (a browser build without threads, a process out
-// of threads) both halves run in turn on the caller (RunHalvesInTurn): a
-// result must not depend on which thread runs a half.
+// no thread can be started (a build without threads, which defines
+// QUILLHAVEN_WITHOUT_THREADS (base/CMakeLists.txt), or a process out of
+// threads) both halves run in turn on the caller (RunHalvesInTurn): a result
+// must not depend on which thread runs a half.
 template <class Work>
 void RunOnTwoThreads(Work&& work) {
-#if !defined(__EMSCRIPTEN__) || defined(__EMSCRIPTEN_PTHREADS__)
+#ifndef QUILLHAVEN_WITHOUT_THREADS
   std::exception_ptr failures[2];
   std::thread other;
   try {

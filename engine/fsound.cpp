@@ -150,7 +150,7 @@ class Voice final : public AudioSource {
   PlayCursor cursor_;
 };
 
-struct Layer {
+struct SoundLayer {
   int output = FSOUND_OUTPUT_WINMM;
   bool initialised = false;
   int mixRate = 0;
@@ -173,8 +173,8 @@ struct Layer {
 
 // Never destroyed: a device thread may still be pulling while the process
 // exits through a fatal error, and must not find the samples freed.
-Layer& State() {
-  static Layer* const layer = new Layer;
+SoundLayer& State() {
+  static SoundLayer* const layer = new SoundLayer;
   return *layer;
 }
 
@@ -197,7 +197,7 @@ bool IsOpen(const FSoundStream* stream) {
 // Frames of the playing stream that have been heard, counting on past its
 // end: what the device reports as heard when it can tell, else what it took.
 int64_t PlayedFrames() {
-  Layer& layer = State();
+  SoundLayer& layer = State();
   const int64_t now = NowNs();
   int64_t frames;
   if (!layer.device) {
@@ -229,7 +229,7 @@ void StartAt(const FSoundStream* stream, int64_t frame) {
 }
 
 void StopPlaying() {
-  Layer& layer = State();
+  SoundLayer& layer = State();
   layer.voice.Stop();
   layer.playing = nullptr;
 }
@@ -237,7 +237,7 @@ void StopPlaying() {
 }  // namespace
 
 bool FSOUND_SetOutput(int outputType) {
-  Layer& layer = State();
+  SoundLayer& layer = State();
   if (layer.initialised) return Fail(FSOUND_ERR_BUSY);
   if (outputType != FSOUND_OUTPUT_NOSOUND && outputType != FSOUND_OUTPUT_WINMM) {
     return Fail(FSOUND_ERR_INVALID_PARAM);
@@ -253,7 +253,7 @@ bool FSOUND_SetDriver(int driver) {
 }
 
 bool FSOUND_Init(int mixRate, int maxSoftwareChannels, unsigned /*flags*/) {
-  Layer& layer = State();
+  SoundLayer& layer = State();
   if (layer.initialised) return Fail(FSOUND_ERR_BUSY);
   if (mixRate < 4000 || mixRate > 192000 || maxSoftwareChannels < 1) {
     return Fail(FSOUND_ERR_INVALID_PARAM);
@@ -271,7 +271,7 @@ bool FSOUND_Init(int mixRate, int maxSoftwareChannels, unsigned /*flags*/) {
 }
 
 void FSOUND_Close() {
-  Layer& layer = State();
+  SoundLayer& layer = State();
   layer.device.reset();  // joins the device thread: nothing pulls after this
   StopPlaying();
   layer.streams.clear();
@@ -291,7 +291,7 @@ bool FSOUND_Stream_SetBufferSize(int ms) {
 }
 
 FSoundStream* FSOUND_Stream_Open(const char* file, unsigned /*mode*/, int offset, int length) {
-  Layer& layer = State();
+  SoundLayer& layer = State();
   if (!layer.initialised) return Fail(FSOUND_ERR_UNINITIALIZED), nullptr;
   if (!file || offset != 0 || length != 0) return Fail(FSOUND_ERR_INVALID_PARAM), nullptr;
   auto stream = std::make_unique<FSoundStream>();
@@ -313,7 +313,7 @@ FSoundStream* FSOUND_Stream_Open(const char* file, unsigned /*mode*/, int offset
 }
 
 int FSOUND_Stream_Play(int channel, FSoundStream* stream) {
-  Layer& layer = State();
+  SoundLayer& layer = State();
   if (!layer.initialised) return Fail(FSOUND_ERR_UNINITIALIZED), -1;
   if (!IsOpen(stream) || (channel != FSOUND_FREE && (channel < 0 || channel >= layer.channels))) {
     return Fail(FSOUND_ERR_INVALID_PARAM), -1;
@@ -325,7 +325,7 @@ int FSOUND_Stream_Play(int channel, FSoundStream* stream) {
 }
 
 int FSOUND_Stream_GetTime(FSoundStream* stream) {
-  Layer& layer = State();
+  SoundLayer& layer = State();
   if (!IsOpen(stream)) return Fail(FSOUND_ERR_INVALID_PARAM), 0;
   Succeed();
   if (stream != layer.playing) return 0;
@@ -348,7 +348,7 @@ bool FSOUND_Stream_SetTime(FSoundStream* stream, int ms) {
 }
 
 bool FSOUND_Stream_Close(FSoundStream* stream) {
-  Layer& layer = State();
+  SoundLayer& layer = State();
   if (!IsOpen(stream)) return Fail(FSOUND_ERR_INVALID_PARAM);
   if (stream == layer.playing) StopPlaying();
   std::erase_if(layer.streams, [&](const auto& open) { return open.get() == stream; });
@@ -371,7 +371,7 @@ bool FSOUND_DSP_SetActive(FSoundDspUnit* unit, bool active) {
 }
 
 const float* FSOUND_DSP_GetSpectrum() {
-  Layer& layer = State();
+  SoundLayer& layer = State();
   Succeed();
   if (!layer.fftUnit.active || !layer.playing) {
     std::fill(std::begin(layer.spectrum), std::end(layer.spectrum), 0.0f);

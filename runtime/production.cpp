@@ -7,7 +7,7 @@
 #include "runtime/loading_screen.h"
 #include "runtime/show_clock.h"
 #include "runtime/show_facts.h"
-#include "runtime/show_objects.h"
+#include "runtime/show_object_lifetime.h"
 #include "runtime/show_seek.h"
 #include "runtime/start_moment.h"
 #include "runtime/timeline.h"

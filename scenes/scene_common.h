@@ -3,7 +3,7 @@
 // and angles, the scene setup ids, and the full-screen picture and glow passes.
 //
 // Everything here lives for the whole run. The textures referenced belong to
-// the main program (runtime/show_objects.h); nothing here allocates, loads or
+// the main program (runtime/show_object_lifetime.h); nothing here allocates, loads or
 // creates GL objects, so any of it may run inside the frame loop.
 #pragma once
 

@@ -1,5 +1,5 @@
 // Every engine object and picture the show uses, owned by the main program
-// for the whole run: created and freed by runtime/show_objects.h, read by the
+// for the whole run: created and freed by runtime/show_object_lifetime.h, read by the
 // scenes; nothing creates or frees them during the frame loop.
 #pragma once
 

@@ -1,7 +1,9 @@
 // The program file (the store's 22020-byte image) and rendering one to pixels.
 #include <bit>
 #include <fstream>
+#include <string>
 
+#include "texgen/operations.h"
 #include "texgen/texgen.h"
 
 namespace texgen {
@@ -57,18 +59,43 @@ void decodeProgramFile(std::span<const uint8_t, ProgramFileBytes> in, ProgramSet
   }
 }
 
+std::string programFileFault(const ProgramSet& programs) {
+  for (int p = 0; p < ProgramCount; ++p) {
+    const LayerProgram& program = programs[p];
+    const std::string where = "program " + std::to_string(p);
+    if (program.count < 0 || program.count > MaxOperations) {
+      return "not a texture program file: " + where + " would have " +
+             std::to_string(program.count) + " operations (a program has 0 to " +
+             std::to_string(MaxOperations) + ")";
+    }
+    for (int32_t n = 0; n < program.count; ++n) {
+      if (findOperation(program.opcodes[n]) == nullptr) {
+        return where + ", entry " + std::to_string(n) + ": opcode " +
+               std::to_string(program.opcodes[n]) + " is not an operation";
+      }
+    }
+  }
+  return {};
+}
+
 const char* fileResultText(FileResult result) {
   switch (result) {
     case FileResult::Ok:
       return "ok";
     case FileResult::CannotOpen:
       return "cannot open the file";
-    case FileResult::ShortFile:
-      return "the file is shorter than 22020 bytes";
+    case FileResult::ShortFile: {
+      static const std::string text =
+          "the file is shorter than " + std::to_string(ProgramFileBytes) + " bytes";
+      return text.c_str();
+    }
     case FileResult::CannotWrite:
       return "cannot write the file";
-    case FileResult::BadSize:
-      return "the size must be a power of two from 2 to 8192 on each side";
+    case FileResult::BadSize: {
+      static const std::string text = "the size must be a power of two from 2 to " +
+                                      std::to_string(MaxLayerSize) + " on each side";
+      return text.c_str();
+    }
   }
   return "unknown error";
 }

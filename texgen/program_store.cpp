@@ -73,11 +73,4 @@ void replaceOperation(int32_t program, int32_t index, int32_t opcode, const OpPa
   ProgramStore[program].params[index] = params;
 }
 
-void runProgramStore() {
-  for (const LayerProgram& p : ProgramStore) {
-    const int32_t count = runnableCount(p);
-    for (int32_t n = 0; n < count; ++n) runOperation(p.opcodes[n], p.params[n]);
-  }
-}
-
 }  // namespace texgen

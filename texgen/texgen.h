@@ -100,6 +100,13 @@ constexpr int ProgramCount = 5;
 constexpr int MaxOperations = 100;
 constexpr int SlotCount = 10;
 
+// The ends of the whole numbers a slot gives back to an operation as int32:
+// all of them from -16777216 to 16777216, beyond that only those a single
+// holds, up to the largest single below 2^31 (singles lie 128 apart there).
+constexpr int32_t LowestSlotWhole = INT32_MIN;
+constexpr int32_t HighestSlotWhole = 2147483520;  // 2^31 - 128
+static_assert(int64_t{HighestSlotWhole} + 128 == int64_t{1} << 31);
+
 // Ten single-precision parameter slots of one program entry (40 bytes in the file).
 struct OpParams {
   std::array<float, SlotCount> slot{};
@@ -133,8 +140,26 @@ void replaceOperation(int32_t program, int32_t index, int32_t opcode, const OpPa
 // without allocated layers do nothing.
 void runOperation(int32_t opcode, const OpParams& params);
 
-// Runs entries 0..count-1 of every program in order 0..4.
-void runProgramStore();
+// The one loop that runs the store: entries 0..count-1 (count clamped) of
+// programs 0..4 in order, each through runOperation. beforeEntry(program,
+// entry) is asked before each entry runs and ends the run by returning
+// false: how a caller shows progress or stops partway.
+template <class BeforeEntry>
+void runProgramStore(BeforeEntry&& beforeEntry) {
+  for (int32_t p = 0; p < ProgramCount; ++p) {
+    const LayerProgram& program = ProgramStore[p];
+    const int32_t count = runnableCount(program);
+    for (int32_t n = 0; n < count; ++n) {
+      if (!beforeEntry(p, n)) return;
+      runOperation(program.opcodes[n], program.params[n]);
+    }
+  }
+}
+
+// Every entry of the store.
+inline void runProgramStore() {
+  runProgramStore([](int32_t, int32_t) { return true; });
+}
 
 // [SECTION] Program file: the store's image, 22020 bytes, little-endian,
 // independent of the host's struct layout.
@@ -149,6 +174,14 @@ void decodeProgramFile(std::span<const uint8_t, ProgramFileBytes> in, ProgramSet
 
 enum class FileResult { Ok, CannotOpen, ShortFile, CannotWrite, BadSize };
 const char* fileResultText(FileResult result);
+
+// What in programs read from a file no editor of programs writes, or "" when
+// nothing: a count outside 0..MaxOperations, which says the bytes are not a
+// program file at all ("not a texture program file: ..."), or an entry
+// within the count whose opcode has no operation ("program P, entry N:
+// opcode X is not an operation"). Such programs still run as the limits at
+// the top of this file say; this is for a caller that shows or edits them.
+std::string programFileFault(const ProgramSet& programs);
 
 // Reads the first 22020 bytes of path into programs; extra bytes are ignored.
 FileResult readProgramFile(const std::string& path, ProgramSet& programs);

@@ -17,8 +17,9 @@
 // - Integer arguments (layers, steps, seeds, colour bytes...) are whole
 //   numbers that a slot (a single) holds exactly: any from -16777216 to
 //   16777216, beyond that only those a single has (16777218 but not
-//   16777217), at most 2147483520 and at least -2147483648; reals are decimal numbers ("0.5", "-2",
-//   "1e-3", also "nan" and "inf"); flags are true or false.
+//   16777217), from LowestSlotWhole to HighestSlotWhole (texgen.h); reals
+//   are decimal numbers ("0.5", "-2", "1e-3", also "nan" and "inf"); flags
+//   are true or false.
 // - Spaces and tabs are allowed between tokens. '#' or '//' starts a comment
 //   that runs to the end of the line.
 // - mandelBrot(layer, left, width, top, height, 16) gives extents; the file
@@ -39,6 +40,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/shown_word.h"
 #include "texgen/operations.h"
 
 namespace texgen {
@@ -59,12 +61,22 @@ std::string_view dropPlus(std::string_view s) {
   return s;
 }
 
+// A whole number as written, or nullopt when the text is not one. One
+// beyond the int64 range reads as that range's end: out of every range a
+// caller checks, and never "not a whole number".
 std::optional<int64_t> parseWhole(std::string_view s) {
   s = dropPlus(s);
   int64_t value = 0;
   const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-  if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+  if (end != s.data() + s.size()) return std::nullopt;
+  if (ec == std::errc::result_out_of_range) return s.starts_with('-') ? INT64_MIN : INT64_MAX;
+  if (ec != std::errc()) return std::nullopt;
   return value;
+}
+
+// A piece of the line as a message quotes it.
+std::string quoted(std::string_view text) {
+  return "'" + Shown(text) + "'";
 }
 
 std::optional<double> parseReal(std::string_view s) {
@@ -90,7 +102,8 @@ std::string parseNoOperation(std::string_view call, int32_t& opcode, OpParams& p
   }
   const auto value = parseWhole(trim(call.substr(1, call.size() - 2)));
   if (!value || *value < INT32_MIN || *value > INT32_MAX) {
-    return "noOperation takes a whole number";
+    return "noOperation takes a whole number from " + std::to_string(INT32_MIN) + " to " +
+           std::to_string(INT32_MAX);
   }
   if (const OperationDescriptor* d = findOperation(int32_t(*value))) {
     return "opcode " + std::to_string(*value) + " is " + d->name + ", write that instead";
@@ -108,12 +121,12 @@ std::string parseOperation(std::string_view line, int32_t& opcode, OpParams& par
   const std::string_view name = trim(line.substr(0, open));
   if (name == NoOperation) return parseNoOperation(line.substr(open), opcode, params);
   const OperationDescriptor* d = findOperation(name);
-  if (d == nullptr) return "unknown operation '" + std::string(name) + "'";
+  if (d == nullptr) return "unknown operation " + quoted(name);
   const std::size_t close = line.find(')', open);
   if (close == std::string_view::npos) return "missing ')'";
   std::string_view rest = trim(line.substr(close + 1));
   if (!rest.empty() && rest.front() == ';') rest = trim(rest.substr(1));
-  if (!rest.empty()) return "unexpected '" + std::string(rest) + "' after the call";
+  if (!rest.empty()) return "unexpected " + quoted(rest) + " after the call";
 
   std::vector<std::string_view> args;
   std::string_view inner = line.substr(open + 1, close - open - 1);
@@ -139,8 +152,11 @@ std::string parseOperation(std::string_view line, int32_t& opcode, OpParams& par
       case ArgKind::Layer:
       case ArgKind::Int: {
         const auto value = parseWhole(args[n]);
-        if (!value) return where + " must be a whole number, not '" + std::string(args[n]) + "'";
-        if (*value < INT32_MIN || *value > INT32_MAX) return where + " is out of range";
+        if (!value) return where + " must be a whole number, not " + quoted(args[n]);
+        if (*value < LowestSlotWhole || *value > HighestSlotWhole) {
+          return where + " is out of range: a slot holds whole numbers from " +
+                 std::to_string(LowestSlotWhole) + " to " + std::to_string(HighestSlotWhole);
+        }
         const float stored = float(*value);
         if (static_cast<int64_t>(stored) != *value) {
           return where + " cannot be " + std::to_string(*value) +
@@ -155,14 +171,14 @@ std::string parseOperation(std::string_view line, int32_t& opcode, OpParams& par
         if (args[n] == "true") {
           out.slot[arg.slot] = 1.0f;
         } else if (args[n] != "false") {
-          return where + " must be true or false, not '" + std::string(args[n]) + "'";
+          return where + " must be true or false, not " + quoted(args[n]);
         }
         break;
       case ArgKind::Real:
       case ArgKind::RealDiff:
       case ArgKind::Fixed: {
         const auto value = parseReal(args[n]);
-        if (!value) return where + " must be a number, not '" + std::string(args[n]) + "'";
+        if (!value) return where + " must be a number, not " + quoted(args[n]);
         if (arg.kind == ArgKind::Real) out.slot[arg.slot] = float(*value);
         if (arg.kind == ArgKind::RealDiff) diffs[n] = *value;
         if (arg.kind == ArgKind::Fixed && float(*value) != arg.value) {
@@ -193,10 +209,10 @@ std::string parseNote(std::string_view note, OpParams& params) {
     note = end == std::string_view::npos ? std::string_view() : note.substr(end);
     const std::size_t eq = item.find('=');
     if (item.size() < 4 || item[0] != 's' || eq != 2 || item[1] < '0' || item[1] > '9') {
-      return "note items are written sN=value, not '" + std::string(item) + "'";
+      return "note items are written sN=value, not " + quoted(item);
     }
     const auto value = parseReal(item.substr(3));
-    if (!value) return "bad number in note item '" + std::string(item) + "'";
+    if (!value) return "bad number in note item " + quoted(item);
     params.slot[item[1] - '0'] = float(*value);
   }
   return {};

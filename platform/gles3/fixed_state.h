@@ -13,37 +13,49 @@
 #include <array>
 #include <cstddef>
 
-struct FixedState {
-  bool operator==(const FixedState&) const = default;
+// The part of the fixed state that a draw uses as it stands. Each draw
+// keeps a copy, so that a change after its Begin/End never reaches it.
+struct DrawState {
+  bool operator==(const DrawState&) const = default;
 
-  // current
-  std::array<float, 4> color{1, 1, 1, 1};
-  std::array<float, 2> texCoord{0, 0};
-  std::array<float, 3> normal{0, 0, 1};
   // viewport
   std::array<GLint, 4> viewport{0, 0, 0, 0};
-  // transform
-  GLenum matrixMode = GL_MODELVIEW;
   // colour buffer
   bool blend = false;
   GLenum blendSource = GL_ONE;
   GLenum blendDestination = GL_ZERO;
-  std::array<float, 4> clearColor{0, 0, 0, 0};
   // depth buffer
   bool depthTest = false;
   GLenum depthFunc = GL_LESS;
   bool depthMask = true;
-  float clearDepth = 1;
   // polygon
   bool cullFace = false;
   GLenum cullMode = GL_BACK;
   GLenum frontFace = GL_CCW;
+  // line
+  float lineWidth = 1;
+};
+
+struct FixedState {
+  bool operator==(const FixedState&) const = default;
+
+  DrawState draw;
+  // current
+  std::array<float, 4> color{1, 1, 1, 1};
+  std::array<float, 2> texCoord{0, 0};
+  std::array<float, 3> normal{0, 0, 1};
+  // transform
+  GLenum matrixMode = GL_MODELVIEW;
+  // colour buffer
+  std::array<float, 4> clearColor{0, 0, 0, 0};
+  // depth buffer
+  float clearDepth = 1;
+  // polygon
   GLenum polygonFront = GL_FILL;
   GLenum polygonBack = GL_FILL;
   // lighting
   GLenum shadeModel = GL_SMOOTH;
-  // line, point
-  float lineWidth = 1;
+  // point
   float pointSize = 1;
   // texture
   bool texture2D = false;

@@ -27,26 +27,17 @@ struct Vertex {
   float texCoord[2];
 };
 
-// Everything a draw depends on, fixed when its Begin/End ended.
-struct DrawState {
+// Everything a draw depends on, fixed when its Begin/End ended: the fixed
+// state's draw part as it stood, and what follows from the rest of it.
+struct AppliedState {
+  DrawState draw;
   Matrix4 projection{};
-  std::array<GLint, 4> viewport{};
-  bool blend = false;
-  GLenum blendSource = GL_ONE;
-  GLenum blendDestination = GL_ZERO;
-  bool depthTest = false;
-  GLenum depthFunc = GL_LESS;
-  bool depthMask = true;
-  bool cullFace = false;
-  GLenum cullMode = GL_BACK;
-  GLenum frontFace = GL_CCW;
   GLuint texture = 0;       // 0: untextured
   bool eyeLinearS = false;  // texture coordinates generated from the eye position
   bool eyeLinearT = false;
-  float lineWidth = 1;
   float pointSize = 1;
 
-  bool operator==(const DrawState&) const = default;
+  bool operator==(const AppliedState&) const = default;
 };
 
 struct DrawCommand {
@@ -73,7 +64,7 @@ constexpr size_t kInitialStreamVertices = 1 << 16;
 
 // [SECTION] the layer
 
-class Layer {
+class Gles3Layer {
  public:
   bool Start(const GlResolver& resolve, int width, int height, std::string& error);
   void Stop();
@@ -187,8 +178,8 @@ class Layer {
   // Adds a vertex to the stream; with flat shading it takes the colour of
   // the primitive's deciding vertex.
   void Append(GLenum primitive, uint32_t state, const Vertex& vertex, const Vertex& provoking);
-  DrawState CurrentDrawState() const;
-  void Apply(const DrawState& s, GLenum primitive);
+  AppliedState CurrentAppliedState() const;
+  void Apply(const AppliedState& s, GLenum primitive);
   void BindForEdit();
   void UploadLevel(GLint level, int width, int height, int components, const uint8_t* pixels);
   void Replay(const DisplayList& list);
@@ -212,9 +203,9 @@ class Layer {
   std::vector<std::array<float, 4>> clip_;  // its clip coordinates, for polygon modes
   std::vector<Vertex> stream_;              // since the last flush
   std::vector<DrawCommand> commands_;
-  std::vector<DrawState> states_;
+  std::vector<AppliedState> states_;
 
-  DrawState applied_;  // what the context is set to, once appliedKnown_
+  AppliedState applied_;  // what the context is set to, once appliedKnown_
   bool appliedKnown_ = false;
   bool snapPoints_ = false;
   GLuint esTexture_ = 0;  // the context's binding on unit 0
@@ -231,11 +222,11 @@ class Layer {
   std::vector<uint8_t> nextLevel_;
 };
 
-std::unique_ptr<Layer> layer;
+std::unique_ptr<Gles3Layer> layer;
 
 // [SECTION] start, stop, flush
 
-bool Layer::Start(const GlResolver& resolve, int width, int height, std::string& error) {
+bool Gles3Layer::Start(const GlResolver& resolve, int width, int height, std::string& error) {
   if (const char* missing = LoadEs3Functions(resolve)) {
     error = std::string("OpenGL ES 3.0 entry point missing: ") + missing;
     return false;
@@ -260,7 +251,7 @@ bool Layer::Start(const GlResolver& resolve, int width, int height, std::string&
   es3.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
   es3.PixelStorei(GL_PACK_ALIGNMENT, 1);
 
-  state_.viewport = {0, 0, width, height};
+  state_.draw.viewport = {0, 0, width, height};
   stream_.reserve(kInitialStreamVertices);
   es3.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   es3.ClearColor(0, 0, 0, 1);
@@ -269,13 +260,13 @@ bool Layer::Start(const GlResolver& resolve, int width, int height, std::string&
   return true;
 }
 
-void Layer::Stop() {
+void Gles3Layer::Stop() {
   es3.DeleteBuffers(1, &vertexBuffer_);
   es3.DeleteVertexArrays(1, &vertexArray_);
   es3.DeleteProgram(shader_.program);
 }
 
-void Layer::Flush() {
+void Gles3Layer::Flush() {
   if (commands_.empty()) return;
   const size_t bytes = stream_.size() * sizeof(Vertex);
   // Orphan the store so that the driver need not wait for the last flush's
@@ -294,12 +285,12 @@ void Layer::Flush() {
 
 // [SECTION] state
 
-void Layer::Apply(const DrawState& s, GLenum primitive) {
+void Gles3Layer::Apply(const AppliedState& s, GLenum primitive) {
   const bool all = !appliedKnown_;
-  DrawState& a = applied_;
+  AppliedState& a = applied_;
   const auto toggle = [](GLenum cap, bool on) { on ? es3.Enable(cap) : es3.Disable(cap); };
-  if (all || s.viewport != a.viewport) {
-    const auto& v = s.viewport;
+  if (all || s.draw.viewport != a.draw.viewport) {
+    const auto& v = s.draw.viewport;
     es3.Viewport(v[0], v[1], v[2], v[3]);
     es3.Uniform4f(shader_.viewport, static_cast<float>(v[0]), static_cast<float>(v[1]),
                   static_cast<float>(v[2]), static_cast<float>(v[3]));
@@ -309,17 +300,18 @@ void Layer::Apply(const DrawState& s, GLenum primitive) {
     es3.Uniform1i(shader_.snapPoints, points);
     snapPoints_ = points;
   }
-  if (all || s.blend != a.blend) toggle(GL_BLEND, s.blend);
-  if (all || s.blendSource != a.blendSource || s.blendDestination != a.blendDestination) {
-    es3.BlendFunc(s.blendSource, s.blendDestination);
+  if (all || s.draw.blend != a.draw.blend) toggle(GL_BLEND, s.draw.blend);
+  if (all || s.draw.blendSource != a.draw.blendSource ||
+      s.draw.blendDestination != a.draw.blendDestination) {
+    es3.BlendFunc(s.draw.blendSource, s.draw.blendDestination);
   }
-  if (all || s.depthTest != a.depthTest) toggle(GL_DEPTH_TEST, s.depthTest);
-  if (all || s.depthFunc != a.depthFunc) es3.DepthFunc(s.depthFunc);
-  if (all || s.depthMask != a.depthMask) es3.DepthMask(s.depthMask);
-  if (all || s.cullFace != a.cullFace) toggle(GL_CULL_FACE, s.cullFace);
-  if (all || s.cullMode != a.cullMode) es3.CullFace(s.cullMode);
-  if (all || s.frontFace != a.frontFace) es3.FrontFace(s.frontFace);
-  if (all || s.lineWidth != a.lineWidth) es3.LineWidth(s.lineWidth);
+  if (all || s.draw.depthTest != a.draw.depthTest) toggle(GL_DEPTH_TEST, s.draw.depthTest);
+  if (all || s.draw.depthFunc != a.draw.depthFunc) es3.DepthFunc(s.draw.depthFunc);
+  if (all || s.draw.depthMask != a.draw.depthMask) es3.DepthMask(s.draw.depthMask);
+  if (all || s.draw.cullFace != a.draw.cullFace) toggle(GL_CULL_FACE, s.draw.cullFace);
+  if (all || s.draw.cullMode != a.draw.cullMode) es3.CullFace(s.draw.cullMode);
+  if (all || s.draw.frontFace != a.draw.frontFace) es3.FrontFace(s.draw.frontFace);
+  if (all || s.draw.lineWidth != a.draw.lineWidth) es3.LineWidth(s.draw.lineWidth);
   if (all || s.pointSize != a.pointSize) es3.Uniform1f(shader_.pointSize, s.pointSize);
   if (all || (s.texture != 0) != (a.texture != 0)) es3.Uniform1i(shader_.texture, s.texture != 0);
   if (s.texture != 0 && s.texture != esTexture_) {
@@ -336,41 +328,31 @@ void Layer::Apply(const DrawState& s, GLenum primitive) {
   appliedKnown_ = true;
 }
 
-DrawState Layer::CurrentDrawState() const {
+AppliedState Gles3Layer::CurrentAppliedState() const {
   const FixedState& f = state_;
-  DrawState s;
+  AppliedState s;
   s.projection = projection_.Top();
-  s.viewport = f.viewport;
-  s.blend = f.blend;
-  s.blendSource = f.blendSource;
-  s.blendDestination = f.blendDestination;
-  s.depthTest = f.depthTest;
-  s.depthFunc = f.depthFunc;
-  s.depthMask = f.depthMask;
-  s.cullFace = f.cullFace;
-  s.cullMode = f.cullMode;
-  s.frontFace = f.frontFace;
+  s.draw = f.draw;
   // Texture 0 has no image: GL 1.1 draws as if texturing were off.
   s.texture = f.texture2D ? f.boundTexture : 0;
   s.eyeLinearS = f.generateS && f.generateModeS == GL_EYE_LINEAR;
   s.eyeLinearT = f.generateT && f.generateModeT == GL_EYE_LINEAR;
-  s.lineWidth = f.lineWidth;
   // Sizes of 1.1 points without smoothing are whole pixels, at least one.
   s.pointSize = std::max(1.0f, std::floor(f.pointSize + 0.5f));
   return s;
 }
 
-void Layer::SetCapability(GLenum cap, bool on) {
+void Gles3Layer::SetCapability(GLenum cap, bool on) {
   if (Recorded([this, cap, on] { SetCapability(cap, on); })) return;
   switch (cap) {
     case GL_BLEND:
-      state_.blend = on;
+      state_.draw.blend = on;
       break;
     case GL_DEPTH_TEST:
-      state_.depthTest = on;
+      state_.draw.depthTest = on;
       break;
     case GL_CULL_FACE:
-      state_.cullFace = on;
+      state_.draw.cullFace = on;
       break;
     case GL_TEXTURE_2D:
       state_.texture2D = on;
@@ -386,79 +368,79 @@ void Layer::SetCapability(GLenum cap, bool on) {
   }
 }
 
-void Layer::ClearColor(GLclampf r, GLclampf g, GLclampf b, GLclampf a) {
+void Gles3Layer::ClearColor(GLclampf r, GLclampf g, GLclampf b, GLclampf a) {
   if (Recorded([=, this] { ClearColor(r, g, b, a); })) return;
   state_.clearColor = {r, g, b, a};
 }
 
-void Layer::ClearDepth(GLclampd depth) {
+void Gles3Layer::ClearDepth(GLclampd depth) {
   if (Recorded([=, this] { ClearDepth(depth); })) return;
   state_.clearDepth = static_cast<float>(depth);
 }
 
-void Layer::Viewport(GLint x, GLint y, GLsizei width, GLsizei height) {
+void Gles3Layer::Viewport(GLint x, GLint y, GLsizei width, GLsizei height) {
   if (Recorded([=, this] { Viewport(x, y, width, height); })) return;
-  state_.viewport = {x, y, width, height};
+  state_.draw.viewport = {x, y, width, height};
 }
 
-void Layer::BlendFunc(GLenum sfactor, GLenum dfactor) {
+void Gles3Layer::BlendFunc(GLenum sfactor, GLenum dfactor) {
   if (Recorded([=, this] { BlendFunc(sfactor, dfactor); })) return;
-  state_.blendSource = sfactor;
-  state_.blendDestination = dfactor;
+  state_.draw.blendSource = sfactor;
+  state_.draw.blendDestination = dfactor;
 }
 
-void Layer::DepthFunc(GLenum func) {
+void Gles3Layer::DepthFunc(GLenum func) {
   if (Recorded([=, this] { DepthFunc(func); })) return;
-  state_.depthFunc = func;
+  state_.draw.depthFunc = func;
 }
 
-void Layer::DepthMask(GLboolean flag) {
+void Gles3Layer::DepthMask(GLboolean flag) {
   if (Recorded([=, this] { DepthMask(flag); })) return;
-  state_.depthMask = flag != GL_FALSE;
+  state_.draw.depthMask = flag != GL_FALSE;
 }
 
-void Layer::ShadeModel(GLenum mode) {
+void Gles3Layer::ShadeModel(GLenum mode) {
   if (Recorded([=, this] { ShadeModel(mode); })) return;
   state_.shadeModel = mode;
 }
 
-void Layer::PolygonMode(GLenum face, GLenum mode) {
+void Gles3Layer::PolygonMode(GLenum face, GLenum mode) {
   if (Recorded([=, this] { PolygonMode(face, mode); })) return;
   if (face != GL_BACK) state_.polygonFront = mode;
   if (face != GL_FRONT) state_.polygonBack = mode;
 }
 
-void Layer::CullFace(GLenum mode) {
+void Gles3Layer::CullFace(GLenum mode) {
   if (Recorded([=, this] { CullFace(mode); })) return;
-  state_.cullMode = mode;
+  state_.draw.cullMode = mode;
 }
 
-void Layer::FrontFace(GLenum mode) {
+void Gles3Layer::FrontFace(GLenum mode) {
   if (Recorded([=, this] { FrontFace(mode); })) return;
-  state_.frontFace = mode;
+  state_.draw.frontFace = mode;
 }
 
-void Layer::LineWidth(GLfloat width) {
+void Gles3Layer::LineWidth(GLfloat width) {
   if (Recorded([=, this] { LineWidth(width); })) return;
-  state_.lineWidth = width;
+  state_.draw.lineWidth = width;
 }
 
-void Layer::PointSize(GLfloat size) {
+void Gles3Layer::PointSize(GLfloat size) {
   if (Recorded([=, this] { PointSize(size); })) return;
   state_.pointSize = size;
 }
 
-void Layer::PushAttrib(GLbitfield mask) {
+void Gles3Layer::PushAttrib(GLbitfield mask) {
   if (Recorded([=, this] { PushAttrib(mask); })) return;
   attributes_.Push(state_, mask);
 }
 
-void Layer::PopAttrib() {
+void Gles3Layer::PopAttrib() {
   if (Recorded([this] { PopAttrib(); })) return;
   attributes_.Pop(state_);
 }
 
-void Layer::TexGeni(GLenum coord, GLenum pname, GLint param) {
+void Gles3Layer::TexGeni(GLenum coord, GLenum pname, GLint param) {
   if (Recorded([=, this] { TexGeni(coord, pname, param); })) return;
   // Only the mode: the planes stay at their defaults, and sphere mapping is
   // not drawn.
@@ -471,12 +453,12 @@ void Layer::TexGeni(GLenum coord, GLenum pname, GLint param) {
 
 // [SECTION] frame operations
 
-void Layer::Clear(GLbitfield mask) {
+void Gles3Layer::Clear(GLbitfield mask) {
   if (Recorded([=, this] { Clear(mask); })) return;
   Flush();
   // The depth mask applies to clears as to draws.
-  es3.DepthMask(state_.depthMask);
-  applied_.depthMask = state_.depthMask;
+  es3.DepthMask(state_.draw.depthMask);
+  applied_.draw.depthMask = state_.draw.depthMask;
   const auto& c = state_.clearColor;
   es3.ClearColor(c[0], c[1], c[2], 1);
   es3.ClearDepthf(state_.clearDepth);
@@ -485,18 +467,18 @@ void Layer::Clear(GLbitfield mask) {
   es3.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
 }
 
-void Layer::Finish() {
+void Gles3Layer::Finish() {
   Flush();
   es3.Finish();
 }
 
-void Layer::PixelStorei(GLenum pname, GLint param) {
+void Gles3Layer::PixelStorei(GLenum pname, GLint param) {
   if (pname == GL_PACK_ALIGNMENT) packAlignment_ = param;
   if (pname == GL_UNPACK_ALIGNMENT) unpackAlignment_ = param;
 }
 
-void Layer::ReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type,
-                       GLvoid* pixels) {
+void Gles3Layer::ReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format,
+                            GLenum type, GLvoid* pixels) {
   const int bytes = SourceBytesPerPixel(format);
   if (type != GL_UNSIGNED_BYTE || bytes == 0 || width <= 0 || height <= 0) return;
   Flush();
@@ -522,7 +504,7 @@ void Layer::ReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum f
 
 // [SECTION] matrices
 
-MatrixStack& Layer::CurrentStack() {
+MatrixStack& Gles3Layer::CurrentStack() {
   switch (state_.matrixMode) {
     case GL_PROJECTION:
       return projection_;
@@ -533,27 +515,27 @@ MatrixStack& Layer::CurrentStack() {
   }
 }
 
-void Layer::MatrixMode(GLenum mode) {
+void Gles3Layer::MatrixMode(GLenum mode) {
   if (Recorded([=, this] { MatrixMode(mode); })) return;
   state_.matrixMode = mode;
 }
 
-void Layer::LoadIdentity() {
+void Gles3Layer::LoadIdentity() {
   if (Recorded([this] { LoadIdentity(); })) return;
   CurrentStack().Top() = IdentityMatrix();
 }
 
-void Layer::PushMatrix() {
+void Gles3Layer::PushMatrix() {
   if (Recorded([this] { PushMatrix(); })) return;
   CurrentStack().Push();
 }
 
-void Layer::PopMatrix() {
+void Gles3Layer::PopMatrix() {
   if (Recorded([this] { PopMatrix(); })) return;
   CurrentStack().Pop();
 }
 
-void Layer::MultiplyCurrent(const Matrix4& m) {
+void Gles3Layer::MultiplyCurrent(const Matrix4& m) {
   if (Recorded([=, this] { MultiplyCurrent(m); })) return;
   Matrix4& top = CurrentStack().Top();
   top = Multiply(top, m);
@@ -561,7 +543,7 @@ void Layer::MultiplyCurrent(const Matrix4& m) {
 
 // [SECTION] immediate mode
 
-bool Layer::RecordedOp(ListOp::Kind kind, GLenum mode, float a, float b, float c, float d) {
+bool Gles3Layer::RecordedOp(ListOp::Kind kind, GLenum mode, float a, float b, float c, float d) {
   DisplayList* list = lists_.Compiling();
   if (!list) return false;
   const ListOp op{kind, mode, {a, b, c, d}, 0};
@@ -587,7 +569,7 @@ bool Layer::RecordedOp(ListOp::Kind kind, GLenum mode, float a, float b, float c
 // rows where two strips meet and the strips' end sides come out brighter.
 // The same is done here, for strips of an even count (which the join keeps
 // in winding), so that a wireframe of a compiled mesh looks the same.
-bool Layer::JoinedStrip(GLenum mode) {
+bool Gles3Layer::JoinedStrip(GLenum mode) {
   std::vector<ListOp>& ops = lists_.Compiling()->ops;
   if (compileAndExecute_ || mode != GL_TRIANGLE_STRIP || compiledMode_ != GL_TRIANGLE_STRIP ||
       ops.size() < 2 || ops.back().kind != ListOp::Kind::End || compiledVertices_ == 0 ||
@@ -603,7 +585,7 @@ bool Layer::JoinedStrip(GLenum mode) {
   return true;
 }
 
-void Layer::Begin(GLenum mode) {
+void Gles3Layer::Begin(GLenum mode) {
   if (lists_.Compiling() && JoinedStrip(mode)) return;
   if (RecordedOp(ListOp::Kind::Begin, mode, 0, 0, 0, 0)) return;
   inBegin_ = true;
@@ -611,7 +593,7 @@ void Layer::Begin(GLenum mode) {
   primitive_.clear();
 }
 
-void Layer::AddVertex(float x, float y, float z) {
+void Gles3Layer::AddVertex(float x, float y, float z) {
   if (RecordedOp(ListOp::Kind::Vertex, 0, x, y, z, 0)) return;
   if (!inBegin_) return;
   const auto eye = Transform(modelview_.Top(), x, y, z);
@@ -624,23 +606,23 @@ void Layer::AddVertex(float x, float y, float z) {
   primitive_.push_back(Vertex{{eye[0], eye[1], eye[2], eye[3]}, {c[0], c[1], c[2], c[3]}, {s, t}});
 }
 
-void Layer::Normal3f(GLfloat x, GLfloat y, GLfloat z) {
+void Gles3Layer::Normal3f(GLfloat x, GLfloat y, GLfloat z) {
   if (RecordedOp(ListOp::Kind::Normal, 0, x, y, z, 0)) return;
   state_.normal = {x, y, z};
 }
 
-void Layer::TexCoord2f(GLfloat s, GLfloat t) {
+void Gles3Layer::TexCoord2f(GLfloat s, GLfloat t) {
   if (RecordedOp(ListOp::Kind::TexCoord, 0, s, t, 0, 0)) return;
   state_.texCoord = {s, t};
 }
 
-void Layer::Color4f(GLfloat r, GLfloat g, GLfloat b, GLfloat a) {
+void Gles3Layer::Color4f(GLfloat r, GLfloat g, GLfloat b, GLfloat a) {
   if (RecordedOp(ListOp::Kind::Color, 0, r, g, b, a)) return;
   state_.color = {r, g, b, a};
 }
 
-void Layer::Append(GLenum primitive, uint32_t state, const Vertex& vertex,
-                   const Vertex& provoking) {
+void Gles3Layer::Append(GLenum primitive, uint32_t state, const Vertex& vertex,
+                        const Vertex& provoking) {
   if (commands_.empty() || commands_.back().primitive != primitive ||
       commands_.back().state != state) {
     commands_.push_back(DrawCommand{primitive, state, static_cast<GLint>(stream_.size()), 0});
@@ -652,13 +634,13 @@ void Layer::Append(GLenum primitive, uint32_t state, const Vertex& vertex,
   ++commands_.back().count;
 }
 
-void Layer::End() {
+void Gles3Layer::End() {
   if (RecordedOp(ListOp::Kind::End, 0, 0, 0, 0, 0)) return;
   if (!inBegin_) return;
   inBegin_ = false;
   if (primitive_.empty()) return;
 
-  const DrawState current = CurrentDrawState();
+  const AppliedState current = CurrentAppliedState();
   if (states_.empty() || !(states_.back() == current)) states_.push_back(current);
   const auto state = static_cast<uint32_t>(states_.size() - 1);
 
@@ -683,7 +665,7 @@ void Layer::End() {
 // Filled polygons go to the rasteriser as triangles. With a polygon mode of
 // lines or points, facing is decided here, per triangle, from the clip
 // coordinates, and each polygon side or corner is sent as a line or point.
-void Layer::AssemblePolygons(uint32_t state) {
+void Gles3Layer::AssemblePolygons(uint32_t state) {
   if (state_.polygonFront == GL_FILL && state_.polygonBack == GL_FILL) {
     ForEachTriangle(mode_, primitive_.size(), [&](const AssembledTriangle& triangle) {
       const Vertex& provoking = primitive_[triangle.provoking];
@@ -700,8 +682,8 @@ void Layer::AssemblePolygons(uint32_t state) {
   ForEachTriangle(mode_, primitive_.size(), [&](const AssembledTriangle& triangle) {
     const uint32_t* corner = triangle.corner;
     const bool front = IsFrontFacing(clip_[corner[0]].data(), clip_[corner[1]].data(),
-                                     clip_[corner[2]].data(), state_.frontFace);
-    if (state_.cullFace && IsCulled(front, state_.cullMode)) return;
+                                     clip_[corner[2]].data(), state_.draw.frontFace);
+    if (state_.draw.cullFace && IsCulled(front, state_.draw.cullMode)) return;
     const GLenum mode = front ? state_.polygonFront : state_.polygonBack;
     const Vertex& provoking = primitive_[triangle.provoking];
     for (int i = 0; i < 3; ++i) {
@@ -721,7 +703,7 @@ void Layer::AssemblePolygons(uint32_t state) {
 
 // [SECTION] textures
 
-void Layer::BindForEdit() {
+void Gles3Layer::BindForEdit() {
   Flush();
   if (esTexture_ != state_.boundTexture) {
     es3.BindTexture(GL_TEXTURE_2D, state_.boundTexture);
@@ -729,11 +711,11 @@ void Layer::BindForEdit() {
   }
 }
 
-void Layer::GenTextures(GLsizei n, GLuint* textures) {
+void Gles3Layer::GenTextures(GLsizei n, GLuint* textures) {
   es3.GenTextures(n, textures);
 }
 
-void Layer::DeleteTextures(GLsizei n, const GLuint* textures) {
+void Gles3Layer::DeleteTextures(GLsizei n, const GLuint* textures) {
   Flush();
   es3.DeleteTextures(n, textures);
   for (GLsizei i = 0; i < n; ++i) {
@@ -743,12 +725,13 @@ void Layer::DeleteTextures(GLsizei n, const GLuint* textures) {
   }
 }
 
-void Layer::BindTexture(GLenum target, GLuint texture) {
+void Gles3Layer::BindTexture(GLenum target, GLuint texture) {
   if (Recorded([=, this] { BindTexture(target, texture); })) return;
   if (target == GL_TEXTURE_2D) state_.boundTexture = texture;
 }
 
-void Layer::UploadLevel(GLint level, int width, int height, int components, const uint8_t* pixels) {
+void Gles3Layer::UploadLevel(GLint level, int width, int height, int components,
+                             const uint8_t* pixels) {
   const GLenum format = components == 3 ? GL_RGB : GL_RGBA;
   es3.TexImage2D(GL_TEXTURE_2D, level, components == 3 ? GL_RGB8 : GL_RGBA8, width, height, 0,
                  format, GL_UNSIGNED_BYTE, pixels);
@@ -756,8 +739,9 @@ void Layer::UploadLevel(GLint level, int width, int height, int components, cons
 
 // Uploads are run when called, also while a list is compiled: the layer
 // keeps no copy of the pixels.
-void Layer::TexImage2D(GLenum target, GLint level, GLint internalformat, GLsizei width,
-                       GLsizei height, GLint, GLenum format, GLenum type, const GLvoid* pixels) {
+void Gles3Layer::TexImage2D(GLenum target, GLint level, GLint internalformat, GLsizei width,
+                            GLsizei height, GLint, GLenum format, GLenum type,
+                            const GLvoid* pixels) {
   if (target != GL_TEXTURE_2D || type != GL_UNSIGNED_BYTE) return;
   BindForEdit();
   const int components = ComponentsOf(internalformat);
@@ -770,7 +754,7 @@ void Layer::TexImage2D(GLenum target, GLint level, GLint internalformat, GLsizei
   }
 }
 
-void Layer::TexParameteri(GLenum target, GLenum pname, GLint param) {
+void Gles3Layer::TexParameteri(GLenum target, GLenum pname, GLint param) {
   if (Recorded([=, this] { TexParameteri(target, pname, param); })) return;
   BindForEdit();
   // GL 1.1's GL_CLAMP has no ES counterpart; edge clamping is the nearest.
@@ -778,8 +762,8 @@ void Layer::TexParameteri(GLenum target, GLenum pname, GLint param) {
   es3.TexParameteri(target, pname, param);
 }
 
-void Layer::CopyTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLint x,
-                              GLint y, GLsizei width, GLsizei height) {
+void Gles3Layer::CopyTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset,
+                                   GLint x, GLint y, GLsizei width, GLsizei height) {
   if (Recorded(
           [=, this] { CopyTexSubImage2D(target, level, xoffset, yoffset, x, y, width, height); })) {
     return;
@@ -788,8 +772,8 @@ void Layer::CopyTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint y
   es3.CopyTexSubImage2D(target, level, xoffset, yoffset, x, y, width, height);
 }
 
-GLint Layer::Build2DMipmaps(GLenum target, GLint components, GLint width, GLint height,
-                            GLenum format, GLenum type, const void* data) {
+GLint Gles3Layer::Build2DMipmaps(GLenum target, GLint components, GLint width, GLint height,
+                                 GLenum format, GLenum type, const void* data) {
   if (target != GL_TEXTURE_2D || type != GL_UNSIGNED_BYTE || width < 1 || height < 1 ||
       SourceBytesPerPixel(format) == 0) {
     return GL_INVALID_ENUM;
@@ -817,7 +801,7 @@ GLint Layer::Build2DMipmaps(GLenum target, GLint components, GLint width, GLint 
 
 // [SECTION] display lists
 
-void Layer::NewList(GLuint list, GLenum mode) {
+void Gles3Layer::NewList(GLuint list, GLenum mode) {
   lists_.StartCompiling(list);
   compileAndExecute_ = mode == GL_COMPILE_AND_EXECUTE;
   compiledMode_ = 0;
@@ -825,7 +809,7 @@ void Layer::NewList(GLuint list, GLenum mode) {
   repeatNextVertex_ = false;
 }
 
-void Layer::CallList(GLuint list) {
+void Gles3Layer::CallList(GLuint list) {
   if (Recorded([=, this] { CallList(list); })) return;
   const DisplayList* found = lists_.Find(list);
   if (!found || listNesting_ >= kMaxListNesting) return;
@@ -834,7 +818,7 @@ void Layer::CallList(GLuint list) {
   --listNesting_;
 }
 
-void Layer::Replay(const DisplayList& list) {
+void Gles3Layer::Replay(const DisplayList& list) {
   for (const ListOp& op : list.ops) {
     const float* v = op.value;
     switch (op.kind) {
@@ -886,7 +870,7 @@ namespace entry {
 }  // namespace
 
 bool StartGles3Layer(const GlResolver& resolveEs3, int width, int height, std::string& error) {
-  auto started = std::make_unique<Layer>();
+  auto started = std::make_unique<Gles3Layer>();
   if (!started->Start(resolveEs3, width, height, error)) return false;
   layer = std::move(started);
   return true;

@@ -268,5 +268,77 @@ TEST_F(RenderTest, HugeCountsRunAtMostOneHundredEntries) {
   delete[] owned;
 }
 
+// What an editor says of a program file it cannot show. Random bytes are
+// no program file; a sound file with an opcode that names nothing says which.
+TEST(ProgramFileFault, SaysWhatTheBytesAre) {
+  std::vector<uint8_t> noise(ProgramFileBytes);
+  uint32_t state = 1;
+  for (uint8_t& byte : noise) byte = uint8_t((state = state * 1664525u + 1013904223u) >> 24);
+  const uint8_t hugeNegative[4] = {118, 176, 157, 137};  // -1986154378
+  std::memcpy(noise.data(), hugeNegative, 4);
+  std::vector<uint8_t> unknown(ProgramFileBytes);
+  unknown[0] = 2;  // program 0: two entries, the second with opcode 9
+  unknown[8] = 9;
+  std::vector<uint8_t> overfull(ProgramFileBytes);
+  overfull[2 * ProgramRecordBytes] = 101;
+  std::vector<uint8_t> sound(ProgramFileBytes);
+  sound[4 * ProgramRecordBytes] = 1;
+  sound[4 * ProgramRecordBytes + 4] = ColorLayer;
+  const struct {
+    const char* what;
+    const std::vector<uint8_t>& bytes;
+    std::string fault;
+  } cases[] = {
+      {"noise", noise,
+       "not a texture program file: program 0 would have -1986154378 operations (a program has "
+       "0 to 100)"},
+      {"101 entries", overfull,
+       "not a texture program file: program 2 would have 101 operations (a program has 0 to 100)"},
+      {"opcode 9", unknown, "program 0, entry 1: opcode 9 is not an operation"},
+      {"empty", std::vector<uint8_t>(ProgramFileBytes), ""},
+      {"one colorLayer", sound, ""},
+  };
+  for (const auto& c : cases) {
+    auto programs = std::make_unique<ProgramSet>();
+    decodeProgramFile(std::span<const uint8_t, ProgramFileBytes>(c.bytes.data(), ProgramFileBytes),
+                      *programs);
+    EXPECT_EQ(programFileFault(*programs), c.fault) << c.what;
+  }
+}
+
+// The one loop over the store asks before each entry, in the order the
+// entries run, and stops where the caller says.
+TEST_F(StoreTest, TheRunAsksBeforeEachEntryInOrderAndStopsWhereTold) {
+  ProgramStore[1].count = 2;
+  ProgramStore[1].opcodes = {ColorLayer, ColorLayer};
+  ProgramStore[1].params[0] = Colour(1, 10, 10, 10);
+  ProgramStore[1].params[1] = Colour(1, 20, 20, 20);
+  ProgramStore[3].count = -7;  // runs nothing
+  ProgramStore[4].count = 1;
+  ProgramStore[4].opcodes[0] = ColorLayer;
+  ProgramStore[4].params[0] = Colour(4, 30, 30, 30);
+  const struct {
+    int stopBefore;  // the number of entries allowed to run
+    std::vector<std::pair<int32_t, int32_t>> asked;
+    uint8_t layer1, layer4;
+  } cases[] = {
+      {99, {{1, 0}, {1, 1}, {4, 0}}, 20, 30},
+      {1, {{1, 0}, {1, 1}}, 10, 0},
+      {0, {{1, 0}}, 0, 0},
+  };
+  for (const auto& c : cases) {
+    colorLayer(1, 0, 0, 0);
+    colorLayer(4, 0, 0, 0);
+    std::vector<std::pair<int32_t, int32_t>> asked;
+    runProgramStore([&](int32_t program, int32_t entry) {
+      asked.emplace_back(program, entry);
+      return int(asked.size()) <= c.stopBefore;
+    });
+    EXPECT_EQ(asked, c.asked) << c.stopBefore;
+    EXPECT_EQ(layerData(1)[0], c.layer1) << c.stopBefore;
+    EXPECT_EQ(layerData(4)[0], c.layer4) << c.stopBefore;
+  }
+}
+
 }  // namespace
 }  // namespace texgen

@@ -247,10 +247,17 @@ TEST(ProgramText, ErrorsNameTheLineAndLeaveTheStoreAlone) {
        "line 2: argument 4 of addLayers must be a number, not 'x'"},
       {"program 0\nmandelBrot(0,0,1,0,1,8);", "line 2: argument 6 of mandelBrot is always 16"},
       {"program 0\ncolorLayer(0,3000000000,0,0);",
-       "line 2: argument 2 of colorLayer is out of range"},
-      {"program 0\ncolorLayer(0,2147483647,0,0);",
-       "line 2: argument 2 of colorLayer cannot be 2147483647: a slot is a single and would hold "
-       "2147483648 (whole numbers are exact from -16777216 to 16777216)"},
+       "line 2: argument 2 of colorLayer is out of range: a slot holds whole numbers from "
+       "-2147483648 to 2147483520"},
+      {"program 0\ncolorLayer(0,2147483521,0,0);",
+       "line 2: argument 2 of colorLayer is out of range: a slot holds whole numbers from "
+       "-2147483648 to 2147483520"},
+      {"program 0\ncolorLayer(0,-2147483649,0,0);",
+       "line 2: argument 2 of colorLayer is out of range: a slot holds whole numbers from "
+       "-2147483648 to 2147483520"},
+      {"program 0\ncolorLayer(0,2147483519,0,0);",
+       "line 2: argument 2 of colorLayer cannot be 2147483519: a slot is a single and would hold "
+       "2147483520 (whole numbers are exact from -16777216 to 16777216)"},
       {"program 0\n\nsubPlasma(0,16777217,1,1,false);",
        "line 3: argument 2 of subPlasma cannot be 16777217: a slot is a single and would hold "
        "16777216 (whole numbers are exact from -16777216 to 16777216)"},
@@ -266,6 +273,39 @@ TEST(ProgramText, ErrorsNameTheLineAndLeaveTheStoreAlone) {
       {"program 0\nnoOperation(33);", "line 2: opcode 33 is blurLayer, write that instead"},
       {"program 0\n#! s3=1", "line 2: a '#!' note must follow an operation"},
   };
+  // Whatever was pasted, a message quotes at most a line's worth of it.
+  const std::string digits(100000, '7');
+  const std::string letters(100000, 'x');
+  const std::string pasted[][2] = {
+      {"program 0\ncolorLayer(0," + digits + ",0,0);",
+       "line 2: argument 2 of colorLayer is out of range: a slot holds whole numbers from "
+       "-2147483648 to 2147483520"},
+      {"program 0\ncolorLayer(0,-" + digits + ",0,0);",
+       "line 2: argument 2 of colorLayer is out of range: a slot holds whole numbers from "
+       "-2147483648 to 2147483520"},
+      {"program 0\nnoOperation(" + digits + ");",
+       "line 2: noOperation takes a whole number from -2147483648 to 2147483647"},
+      {"program 0\ncolorLayer(0," + letters + ",0,0);",
+       "line 2: argument 2 of colorLayer must be a whole number, not '" + letters.substr(0, 48) +
+           "...'"},
+      {"program 0\naddLayers(0,1,2," + letters + ",1);",
+       "line 2: argument 4 of addLayers must be a number, not '" + letters.substr(0, 48) + "...'"},
+      {"program 0\nsubPlasma(0,1,1,1," + letters + ");",
+       "line 2: argument 5 of subPlasma must be true or false, not '" + letters.substr(0, 48) +
+           "...'"},
+      {"program 0\n" + letters + "(0);",
+       "line 2: unknown operation '" + letters.substr(0, 48) + "...'"},
+      {"program 0\nblurLayer(0,0); " + letters,
+       "line 2: unexpected '" + letters.substr(0, 48) + "...' after the call"},
+      {"program 0\nblurLayer(0,0); #! s3=" + letters,
+       "line 2: bad number in note item 's3=" + letters.substr(0, 45) + "...'"},
+  };
+  for (const auto& c : pasted) {
+    auto store = std::make_unique<ProgramSet>();
+    std::string error;
+    EXPECT_FALSE(compilePrograms(c[0], *store, error));
+    EXPECT_EQ(error, c[1]);
+  }
   for (const auto& c : cases) {
     auto store = std::make_unique<ProgramSet>();
     (*store)[0].count = 42;

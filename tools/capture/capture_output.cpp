@@ -21,7 +21,7 @@ void CheckFile(const CaptureOptions& options) {
   const fs::file_status status = fs::status(options.path, error);
   if (fs::is_directory(status)) throw tools::ToolError(cannot + "Is a directory");
   if (fs::exists(status)) {
-    if (!options.overwrite) throw tools::ToolError(options.path + " exists; -y replaces it");
+    if (!options.overwrite) throw tools::OutputExists(options.path);
     return;
   }
   const fs::path path = options.path;

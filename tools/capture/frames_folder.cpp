@@ -44,11 +44,11 @@ Contents FolderContents(const std::string& folder) {
 void RefuseToReplace(const std::string& name, Contents contents, bool replace) {
   if (contents == Contents::Nothing) return;
   if (contents == Contents::Other) {
-    throw tools::OutputExists(name +
-                              " holds files other than frames; frames go into a new "
-                              "folder, an empty one or one of earlier frames (with -y)");
+    throw tools::ToolError(name +
+                           " holds files other than frames; frames go into a new "
+                           "folder, an empty one or one of earlier frames (with -y)");
   }
-  if (!replace) throw tools::OutputExists(name + " already holds frames; -y replaces them");
+  if (!replace) throw tools::OutputExists(name, "frames");
 }
 
 std::string CannotWrite(const std::string& name, const std::string& why) {
@@ -161,7 +161,7 @@ void PendingFramesFolder::Commit() {
                                            : rename(temporary_.c_str(), name_.c_str()) == 0;
     if (!placed) {
       if (errno == ENOTEMPTY || errno == EEXIST || errno == ENOTDIR || errno == EISDIR)
-        throw tools::OutputExists(name_ + " appeared during the run and is kept");
+        throw tools::ToolError(name_ + " appeared during the run and is kept");
       throw tools::ToolError(CannotWrite(name_, std::strerror(errno)));
     }
     committed_ = true;

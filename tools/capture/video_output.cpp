@@ -20,6 +20,8 @@
 
 #include "tools/capture/mp4_check.h"
 #include "tools/capture/pixels.h"
+#include "tools/common/interruption.h"
+#include "tools/common/write_all.h"
 
 extern char** environ;
 
@@ -38,20 +40,6 @@ constexpr size_t kMaxMessageBytes = 16384;
 // Kept clear of 0..kAudioDescriptor so that the dup2 of the child never maps
 // a descriptor onto itself (which would keep its close-on-exec flag).
 constexpr int kLowestParentDescriptor = 10;
-
-bool WriteAll(int fd, const void* data, size_t size) {
-  const auto* bytes = static_cast<const uint8_t*>(data);
-  while (size > 0) {
-    const ssize_t written = write(fd, bytes, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes += written;
-    size -= static_cast<size_t>(written);
-  }
-  return true;
-}
 
 // Writes every byte the vectors describe, resuming after a partial write.
 // The vectors are used up on the way.
@@ -181,7 +169,7 @@ bool VideoOutput::Start(int output, const VideoFormat& format, const DecodedAudi
   stopAudio_ = false;
 
   // A dead ffmpeg must show as a failed write, not end the process.
-  signal(SIGPIPE, SIG_IGN);
+  tools::IgnoreBrokenPipes();
 
   int videoRead = -1, audioRead = -1;
   if (!OpenChannels(output, videoRead, audioRead)) {
@@ -266,7 +254,8 @@ void VideoOutput::FeedAudio(const DecodedAudio& soundtrack, int64_t firstSample,
       source = soundtrack.samples.data() + 2 * position;
       count = std::min(count, length - position);
     }
-    if (!WriteAll(audioPipe_, source, static_cast<size_t>(count) * 2 * sizeof(int16_t))) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(source);
+    if (!tools::WriteAll(audioPipe_, {bytes, static_cast<size_t>(count) * 2 * sizeof(int16_t)})) {
       audioFailed_ = true;
       break;
     }

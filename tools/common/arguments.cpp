@@ -20,14 +20,6 @@ const OptionSpec* FindLetter(std::span<const OptionSpec> specs, char letter) {
 
 }  // namespace
 
-std::string Shown(std::string_view word) {
-  if (word.size() <= kShownWordBytes) return std::string(word);
-  size_t cut = kShownWordBytes;
-  // Never inside a UTF-8 sequence.
-  while (cut > 0 && (static_cast<unsigned char>(word[cut]) & 0xC0) == 0x80) --cut;
-  return std::string(word.substr(0, cut)) + "...";
-}
-
 void RefuseCommand(const std::string& word, const char* commands) {
   if (word.starts_with("-")) throw UsageError("unknown option " + Shown(word));
   throw UsageError("unknown command " + Shown(word) + " (" + commands + ")");

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/shown_word.h"
 #include "tools/common/tool_main.h"
 
 namespace tools {
@@ -41,11 +42,9 @@ struct Arguments {
   bool Has(std::string_view name) const;
 };
 
-// A word of the command line as a message quotes it: a word longer than
-// kShownWordBytes is cut there and ends in "...", so that one message stays
-// one line a user can read, whatever was pasted.
-inline constexpr size_t kShownWordBytes = 48;
-std::string Shown(std::string_view word);
+// A word of the command line as a message quotes it (base/shown_word.h).
+using ::kShownWordBytes;
+using ::Shown;
 
 // UsageError for a first word that names no command: "unknown option -x",
 // or "unknown command x (commands)".

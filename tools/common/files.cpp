@@ -23,6 +23,7 @@
 
 #include "tools/common/arguments.h"
 #include "tools/common/tool_main.h"
+#include "tools/common/write_all.h"
 
 namespace tools {
 namespace {
@@ -61,25 +62,6 @@ std::string OutputErrnoText(const std::string& name, int error) {
   return ErrnoText(name, error);
 }
 
-// Every byte, with writes that a signal interrupted or cut short continued;
-// false with errno set otherwise.
-bool WriteAll(int descriptor, std::span<const uint8_t> bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const auto wrote =
-        ::write(descriptor, bytes.data() + done,
-                static_cast<unsigned>(std::min<size_t>(bytes.size() - done, 1u << 30)));
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote < 0) return false;
-    if (wrote == 0) {
-      errno = ENOSPC;
-      return false;
-    }
-    done += static_cast<size_t>(wrote);
-  }
-  return true;
-}
-
 // The file's bytes on the disk, not only in the system's cache, so that a
 // crash after the rename cannot leave an empty or partial file in place.
 bool FlushToDisk(int descriptor) {
@@ -96,7 +78,8 @@ bool FlushToDisk(int descriptor) {
 
 // Puts from in place as to unless to exists; false with errno set (EEXIST
 // when it does). A hard link is atomic; on file systems without them the
-// name is taken by an exclusive empty file first, then replaced.
+// name is taken by an exclusive empty file first, then replaced, and that
+// claim is given up again when the rename fails or a signal comes first.
 bool MoveWithoutReplacing(const std::string& from, const std::string& to) {
 #ifdef _WIN32
   if (MoveFileExW(fs::path(from).c_str(), fs::path(to).c_str(), MOVEFILE_WRITE_THROUGH))
@@ -110,10 +93,15 @@ bool MoveWithoutReplacing(const std::string& from, const std::string& to) {
     return true;
   }
   if (errno != EPERM && errno != ENOTSUP && errno != EXDEV && errno != ENOSYS) return false;
-  const int claim = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-  if (claim < 0) return false;
-  ::close(claim);
-  return std::rename(from.c_str(), to.c_str()) == 0;
+  RemovedOnSignal claim;
+  const int claimed = claim.Create(to, O_WRONLY);
+  if (claimed < 0) return false;
+  ::close(claimed);
+  if (std::rename(from.c_str(), to.c_str()) == 0) return true;
+  const int error = errno;
+  unlink(to.c_str());
+  errno = error;
+  return false;
 #endif
 }
 
@@ -159,13 +147,17 @@ std::vector<uint8_t> ReadInput(const std::string& name, size_t limit, const char
   return bytes;
 }
 
+OutputExists::OutputExists(const std::string& name) : ToolError(name + " exists; -y replaces it") {}
+
+OutputExists::OutputExists(const std::string& folder, const std::string& what)
+    : ToolError(folder + " already holds " + what + "; -y replaces them") {}
+
 PendingOutput::PendingOutput(const std::string& name, Existing existing)
     : name_(name), existing_(existing) {
   std::error_code statusError;
   const fs::file_status status = fs::status(name, statusError);
   if (fs::is_directory(status)) throw ToolError(ErrnoText(name, EISDIR));
-  if (existing == Existing::Keep && fs::exists(status))
-    throw OutputExists(name + " exists already (not replaced)");
+  if (existing == Existing::Keep && fs::exists(status)) throw OutputExists(name);
   for (int attempt = 0; attempt < 100; ++attempt) {
     temporary_ = name + ".tmp" + std::to_string(QH_GETPID()) + "-" + std::to_string(attempt);
     descriptor_ = removed_.Create(temporary_, O_WRONLY | O_BINARY);
@@ -200,7 +192,7 @@ void PendingOutput::Commit() {
 void PendingOutput::Place() {
   if (existing_ == Existing::Keep) {
     if (MoveWithoutReplacing(temporary_, name_)) return;
-    if (errno == EEXIST) throw OutputExists(name_ + " exists already (not replaced)");
+    if (errno == EEXIST) throw OutputExists(name_);
     throw ToolError(ErrnoText(name_, errno));
   }
   std::error_code renameError;

@@ -55,10 +55,15 @@ enum class Existing {
   Keep,     // kept, and the output refused with OutputExists (no -y given)
 };
 
-// The output was refused because its name is taken (Existing::Keep).
+// The output was refused because its name is taken (Existing::Keep): the
+// one wording of that refusal for every tool and every kind of output.
 class OutputExists : public ToolError {
  public:
-  using ToolError::ToolError;
+  // "NAME exists; -y replaces it"
+  explicit OutputExists(const std::string& name);
+  // A folder that holds outputs of an earlier run:
+  // "NAME already holds WHAT; -y replaces them"
+  OutputExists(const std::string& folder, const std::string& what);
 };
 
 // Writes bytes as the file name, or to standard output for "-".

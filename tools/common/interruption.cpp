@@ -17,6 +17,7 @@
 #endif
 
 #include "tools/common/tool_main.h"
+#include "tools/common/write_all.h"
 
 namespace tools {
 namespace {
@@ -113,17 +114,7 @@ bool Take(Slot& slot) {
 }
 
 void WriteLine(const char* line) {
-  const size_t length = std::strlen(line);
-#ifdef _WIN32
-  _write(2, line, static_cast<unsigned>(length));
-#else
-  for (size_t done = 0; done < length;) {
-    const ssize_t wrote = ::write(STDERR_FILENO, line + done, length - done);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) return;
-    done += static_cast<size_t>(wrote);
-  }
-#endif
+  WriteAll(2, std::span(reinterpret_cast<const uint8_t*>(line), std::strlen(line)));
 }
 
 extern "C" void OnStopSignal(int signal) {
@@ -166,7 +157,10 @@ void MakeLine(char (&line)[128], const char* toolName, const char* what) {
 
 }  // namespace
 
-void StopCleanlyOnSignals(const char* toolName) {
+void SetSignalDispositions(const char* toolName) {
+#ifdef SIGXFSZ
+  std::signal(SIGXFSZ, SIG_IGN);
+#endif
   MakeLine(interruptedLine, toolName, "interrupted");
   MakeLine(terminatedLine, toolName, "terminated");
 #ifdef _WIN32
@@ -183,6 +177,12 @@ void StopCleanlyOnSignals(const char* toolName) {
     if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
     sigaction(signal, &action, nullptr);
   }
+#endif
+}
+
+void IgnoreBrokenPipes() {
+#ifdef SIGPIPE
+  std::signal(SIGPIPE, SIG_IGN);
 #endif
 }
 

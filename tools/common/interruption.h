@@ -18,10 +18,17 @@
 // the one the handler interrupted); a slot the handler has taken is never
 // given back, as the process is about to end.
 //
-// SIGPIPE keeps its default: a reader that quits early (`texgen ops | head`)
-// ends the tool quietly, and the shell reports 141, never 0. A write to a
-// closed or full standard output fails with a message and status 1
-// (RunTool checks standard output before it returns).
+// Every signal disposition of a tool is set here:
+// - the stop signals above, by SetSignalDispositions;
+// - SIGXFSZ ignored, by SetSignalDispositions: a write over the file size
+//   limit fails with an error the tool reports (and cleans up after)
+//   instead of killing it mid-file; child processes inherit this;
+// - SIGPIPE keeps its default: a reader that quits early (`texgen ops |
+//   head`) ends the tool quietly, and the shell reports 141, never 0. A
+//   write to a closed or full standard output fails with a message and
+//   status 1 (RunTool checks standard output before it returns). A tool
+//   that feeds a child process through a pipe calls IgnoreBrokenPipes, so
+//   that a child that dies shows as a failed write.
 #pragma once
 
 #include <cstddef>
@@ -29,9 +36,13 @@
 
 namespace tools {
 
-// Installs the handler; the line it prints starts with toolName, which must
-// outlive the process's work (a string literal).
-void StopCleanlyOnSignals(const char* toolName);
+// Installs the stop handler and ignores SIGXFSZ; the handler's line starts
+// with toolName, which must outlive the process's work (a string literal).
+void SetSignalDispositions(const char* toolName);
+
+// From now on a write into a pipe whose reader is gone fails with EPIPE
+// instead of ending the process.
+void IgnoreBrokenPipes();
 
 // The registries' capacity: outputs and hooks alive at one time.
 inline constexpr size_t kMaxRemovedOnSignal = 16;

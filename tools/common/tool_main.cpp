@@ -1,6 +1,5 @@
 #include "tools/common/tool_main.h"
 
-#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <new>
@@ -26,11 +25,6 @@ void Note(const std::string& message) {
 namespace {
 
 int RunBody(const ToolInfo& tool, int argc, char** argv, ToolBody body) {
-#ifdef SIGXFSZ
-  // A write over the file size limit then fails with an error the tool
-  // reports (and cleans up after) instead of killing it mid-file.
-  std::signal(SIGXFSZ, SIG_IGN);
-#endif
   const std::vector<std::string> words(argv + 1, argv + argc);
   try {
     for (const std::string& word : words) {
@@ -63,7 +57,7 @@ int RunBody(const ToolInfo& tool, int argc, char** argv, ToolBody body) {
 int RunTool(const ToolInfo& tool, int argc, char** argv, ToolBody body) {
   runningTool = tool.name;
   ReserveStandardStreams();
-  StopCleanlyOnSignals(tool.name);
+  SetSignalDispositions(tool.name);
   const int status = RunBody(tool, argc, argv, body);
   if (status != kExitSuccess) return status;
   try {

@@ -39,8 +39,9 @@ using ToolBody = int (*)(const std::vector<std::string>& words);
 
 // Runs body with the words after the program name. Before it, -h or --help
 // anywhere before a "--" prints the help (status 0) and --version prints
-// "NAME VERSION" (status 0); a signal that stops the tool from then on
-// removes its unfinished outputs (tools/common/interruption.h). Around it:
+// "NAME VERSION" (status 0); the signal dispositions are set
+// (tools/common/interruption.h), so that a signal that stops the tool from
+// then on removes its unfinished outputs. Around it:
 // UsageError prints "NAME: message" and the hint line (status 2); ToolError
 // "NAME: message" (status 1); a failed allocation "NAME: out of memory"
 // (status 1); any other exception "NAME: unexpected failure: what" (status

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "hwl/hwl_decoder.h"
+#include "hwl/hwl_format.h"
+#include "hwl/hwl_picture.h"
 #include "tools/common/arguments.h"
 #include "tools/common/files.h"
 #include "tools/common/picture.h"
@@ -18,34 +20,43 @@ namespace {
 
 using namespace tools;
 
-const char* const kHelp =
-    "usage: hwl encode IN OUT.hwl [--levels L] [--bits Y[,U,V]] [--threshold T] [--grey] [-q]\n"
-    "       hwl decode IN.hwl OUT [--raw]\n"
-    "       hwl info IN.hwl...\n"
-    "\n"
-    "encode  IN is a PNG, binary PPM or binary PGM picture. A grey picture (or any\n"
-    "        picture with --grey) becomes a one-plane image, a colour one a Y, U, V image;\n"
-    "        an alpha channel is dropped with a warning. The size, the bits per pixel and\n"
-    "        the PSNR of the decoded result are reported on standard error.\n"
-    "        --levels L     wavelet levels, 0..16 (default 4); width and height must be\n"
-    "                       multiples of 2^(L+1)\n"
-    "        --bits Y,U,V   value bits per plane, 1..8 (default 8); one number sets all\n"
-    "        --threshold T  zero every detail coefficient with magnitude <= T first\n"
-    "        --grey         encode the picture's brightness only\n"
-    "        -q, --quiet    no report\n"
-    "        The wavelet smooths sharp edges: drawings and text lose more than photos.\n"
-    "decode  OUT is PNG, PPM or PGM by its extension. --raw writes the decoder's buffer\n"
-    "        as it is: W x H bytes for grey, W x H x 4 bytes blue, green, red, 0 for colour.\n"
-    "info    prints the header fields of each file.\n"
-    "\n"
-    "'-' as IN reads standard input, as OUT writes standard output (PNG when decoding).\n"
-    "An existing OUT is replaced only once the new file is complete; OUT may not be IN.\n"
-    "\n"
-    "  -h, --help     this text\n"
-    "  --version      the version\n"
-    "\n"
-    "Exit status: 0 done, 1 a file could not be read, decoded or written,\n"
-    "2 the command line was not understood.\n";
+// The help, with the numbers of the limits and defaults it states.
+const std::string& Help() {
+  const HwlPictureSettings defaults;
+  static const std::string help =
+      "usage: hwl encode IN OUT.hwl [--levels L] [--bits Y[,U,V]] [--threshold T] [--grey] [-q]\n"
+      "       hwl decode IN.hwl OUT [--raw]\n"
+      "       hwl info IN.hwl...\n"
+      "\n"
+      "encode  IN is a PNG, binary PPM or binary PGM picture. A grey picture (or any\n"
+      "        picture with --grey) becomes a one-plane image, a colour one a Y, U, V image;\n"
+      "        an alpha channel is dropped with a warning. The size, the bits per pixel and\n"
+      "        the PSNR of the decoded result are reported on standard error.\n"
+      "        --levels L     wavelet levels, 0.." +
+      std::to_string(kHwlMaxLevels) + " (default " + std::to_string(defaults.levels) +
+      "); width and height must be\n"
+      "                       multiples of 2^(L+1)\n"
+      "        --bits Y,U,V   value bits per plane, 1.." +
+      std::to_string(kHwlMaxValueBits) + " (default " + std::to_string(defaults.bits[0]) +
+      "); one number sets all\n"
+      "        --threshold T  zero every detail coefficient with magnitude <= T first\n"
+      "        --grey         encode the picture's brightness only\n"
+      "        -q, --quiet    no report\n"
+      "        The wavelet smooths sharp edges: drawings and text lose more than photos.\n"
+      "decode  OUT is PNG, PPM or PGM by its extension. --raw writes the decoder's buffer\n"
+      "        as it is: W x H bytes for grey, W x H x 4 bytes blue, green, red, 0 for colour.\n"
+      "info    prints the header fields of each file.\n"
+      "\n"
+      "'-' as IN reads standard input, as OUT writes standard output (PNG when decoding).\n"
+      "An existing OUT is replaced only once the new file is complete; OUT may not be IN.\n"
+      "\n"
+      "  -h, --help     this text\n"
+      "  --version      the version\n"
+      "\n"
+      "Exit status: 0 done, 1 a file could not be read, decoded or written,\n"
+      "2 the command line was not understood.\n";
+  return help;
+}
 
 // [SECTION] header check
 
@@ -188,5 +199,5 @@ int Run(const std::vector<std::string>& words) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return RunTool({"hwl", kHelp}, argc, argv, Run);
+  return RunTool({"hwl", Help().c_str()}, argc, argv, Run);
 }

@@ -53,8 +53,8 @@ bool IsPowerOfTwoSize(int width, int height) {
   return IsPowerOfTwoSide(width) && IsPowerOfTwoSide(height);
 }
 
-// The same steps as renderTextureFile, one operation at a time so that the
-// progress can be shown between them.
+// The same steps as renderTextureFile, with the progress shown between the
+// operations.
 tools::Picture RenderPrograms(const ProgramSet& programs, int width, int height,
                               bool showProgress) {
   int total = 0;
@@ -64,12 +64,10 @@ tools::Picture RenderPrograms(const ProgramSet& programs, int width, int height,
   initLayers(width, height);
   ProgramStore = programs;
   int done = 0;
-  for (const LayerProgram& program : ProgramStore) {
-    for (int32_t n = 0; n < runnableCount(program); ++n) {
-      progress.Operation(++done, program.opcodes[n]);
-      runOperation(program.opcodes[n], program.params[n]);
-    }
-  }
+  runProgramStore([&](int32_t program, int32_t entry) {
+    progress.Operation(++done, ProgramStore[program].opcodes[entry]);
+    return true;
+  });
   tools::Picture picture;
   picture.Width = width;
   picture.Height = height;

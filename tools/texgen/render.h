@@ -6,8 +6,9 @@
 #include "texgen/texgen.h"
 #include "tools/common/picture.h"
 
-// Renders of at least this many pixels show progress (2048 x 2048).
-inline constexpr int64_t kProgressPixels = int64_t{2048} * 2048;
+// Renders of at least kProgressSide x kProgressSide pixels show progress.
+inline constexpr int kProgressSide = 2048;
+inline constexpr int64_t kProgressPixels = int64_t{kProgressSide} * kProgressSide;
 
 // Both sides powers of two from 2 to texgen::MaxLayerSize.
 bool IsPowerOfTwoSize(int width, int height);

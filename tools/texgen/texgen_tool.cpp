@@ -18,37 +18,55 @@ namespace {
 using namespace tools;
 using namespace texgen;
 
-const char* const kHelp =
-    "usage: texgen render PROGRAM OUT [--size WxH] [--raw] [-q]\n"
-    "       texgen list PROGRAM [--program N]\n"
-    "       texgen compile TEXT PROGRAM\n"
-    "       texgen ops [NAME]\n"
-    "\n"
-    "PROGRAM is a texture program file: 22020 bytes, five programs of up to 100\n"
-    "operations; program 4 builds layer 4, the finished texture.\n"
-    "render   runs the file and writes layer 4 as a picture: PNG, PPM or PGM by\n"
-    "         OUT's extension (PNG for '-'), or with --raw as the W x H little-endian\n"
-    "         32-bit words of the render (bytes B, G, R, 0).\n"
-    "         --size WxH  powers of two from 2 to 8192 (default 256x256)\n"
-    "         -q, --quiet no progress (shown from 2048x2048 up)\n"
-    "list     prints the programs as text: each under a 'program N' header, one\n"
-    "         operation per line. --program N prints exactly the lines of program N.\n"
-    "compile  reads that text and writes a program file. One operation a line, as\n"
-    "         'texgen list' writes them, under 'program N' headers (N 0..4); '#' or\n"
-    "         '//' starts a comment. 'texgen ops' gives the operations and arguments.\n"
-    "ops      lists every operation, or the one named, with its arguments.\n"
-    "\n"
-    "'-' as PROGRAM or TEXT reads standard input, as OUT or PROGRAM (compile)\n"
-    "writes standard output. An existing output is replaced only once the new\n"
-    "file is complete; it may not be the input.\n"
-    "\n"
-    "  -h, --help  this text\n"
-    "  --version   the version\n"
-    "\n"
-    "Exit status: 0 done, 1 a file could not be read, parsed or written,\n"
-    "2 the command line was not understood.\n";
-
 constexpr int kDefaultSize = 256;
+
+// The help, with the numbers of the limits and defaults it states.
+const std::string& Help() {
+  const std::string most = std::to_string(MaxLayerSize);
+  const std::string progress = std::to_string(kProgressSide);
+  static const std::string help =
+      "usage: texgen render PROGRAM OUT [--size WxH] [--raw] [-q]\n"
+      "       texgen list PROGRAM [--program N]\n"
+      "       texgen compile TEXT PROGRAM\n"
+      "       texgen ops [NAME]\n"
+      "\n"
+      "PROGRAM is a texture program file: " +
+      std::to_string(ProgramFileBytes) + " bytes, " + std::to_string(ProgramCount) +
+      " programs of up to " + std::to_string(MaxOperations) + "\noperations; program " +
+      std::to_string(OutputLayer) + " builds layer " + std::to_string(OutputLayer) +
+      ", the finished texture.\n"
+      "render   runs the file and writes layer " +
+      std::to_string(OutputLayer) +
+      " as a picture: PNG, PPM or PGM by\n"
+      "         OUT's extension (PNG for '-'), or with --raw as the W x H little-endian\n"
+      "         32-bit words of the render (bytes B, G, R, 0).\n"
+      "         --size WxH  powers of two from 2 to " +
+      most + " (default " + std::to_string(kDefaultSize) + "x" + std::to_string(kDefaultSize) +
+      ")\n"
+      "         -q, --quiet no progress (shown from " +
+      progress + "x" + progress +
+      " up)\n"
+      "list     prints the programs as text: each under a 'program N' header, one\n"
+      "         operation per line. --program N prints exactly the lines of program N.\n"
+      "compile  reads that text and writes a program file. One operation a line, as\n"
+      "         'texgen list' writes them, under 'program N' headers (N 0.." +
+      std::to_string(ProgramCount - 1) +
+      "); '#' or\n"
+      "         '//' starts a comment. 'texgen ops' gives the operations and arguments.\n"
+      "ops      lists every operation, or the one named, with its arguments.\n"
+      "\n"
+      "'-' as PROGRAM or TEXT reads standard input, as OUT or PROGRAM (compile)\n"
+      "writes standard output. An existing output is replaced only once the new\n"
+      "file is complete; it may not be the input.\n"
+      "\n"
+      "  -h, --help  this text\n"
+      "  --version   the version\n"
+      "\n"
+      "Exit status: 0 done, 1 a file could not be read, parsed or written,\n"
+      "2 the command line was not understood.\n";
+  return help;
+}
+
 // Five programs of 100 lines leave room for comments far beyond any text
 // written by hand.
 constexpr size_t kMaxTextBytes = size_t{16} << 20;
@@ -160,5 +178,5 @@ int Run(const std::vector<std::string>& words) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return RunTool({"texgen", kHelp}, argc, argv, Run);
+  return RunTool({"texgen", Help().c_str()}, argc, argv, Run);
 }

@@ -15,25 +15,6 @@ using namespace texgen;
 
 namespace {
 
-// The first fault of a program file that the editor cannot show, or "".
-std::string fileFault(const ProgramSet& programs) {
-  for (int p = 0; p < ProgramCount; ++p) {
-    const LayerProgram& program = programs[p];
-    const std::string where = "program " + std::to_string(p);
-    if (program.count < 0 || program.count > MaxOperations) {
-      return where + " has " + std::to_string(program.count) +
-             " operations; a program holds 0 to 100";
-    }
-    for (int32_t n = 0; n < program.count; ++n) {
-      if (findOperation(program.opcodes[n]) == nullptr) {
-        return where + ", entry " + std::to_string(n) + ": opcode " +
-               std::to_string(program.opcodes[n]) + " is not an operation";
-      }
-    }
-  }
-  return {};
-}
-
 // Text -> programs -> buffer; the error text or "".
 std::string compileIntoBuffer(const std::string& text) {
   ProgramSet programs;
@@ -52,7 +33,7 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE const char* wbCheckProgramFile() {
   static std::string result;
   const ProgramSet programs = workbench::bufferedPrograms();
-  result = fileFault(programs);
+  result = programFileFault(programs);
   if (result.empty()) result = compileIntoBuffer(listPrograms(programs));
   return result.c_str();
 }

@@ -19,14 +19,10 @@ EMSCRIPTEN_KEEPALIVE int wbRender(int32_t width, int32_t height, int32_t stopPro
   const ProgramSet programs = workbench::bufferedPrograms();
   if (!initLayers(width, height)) return 0;
   ProgramStore = programs;
-  for (int32_t p = 0; p < ProgramCount; ++p) {
-    if (p == stopProgram && stopEntry < 0) return 1;
-    const LayerProgram& program = ProgramStore[p];
-    for (int32_t n = 0; n < runnableCount(program); ++n) {
-      runOperation(program.opcodes[n], program.params[n]);
-      if (p == stopProgram && n == stopEntry) return 1;
-    }
-  }
+  const bool whole = stopProgram < 0 || stopProgram >= ProgramCount;
+  runProgramStore([&](int32_t program, int32_t entry) {
+    return whole || program < stopProgram || (program == stopProgram && entry <= stopEntry);
+  });
   return 1;
 }
 

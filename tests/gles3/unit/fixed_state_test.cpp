@@ -11,23 +11,23 @@ FixedState Changed() {
   s.color = {0.5f, 0.25f, 0, 0.75f};
   s.texCoord = {2, 3};
   s.normal = {1, 0, 0};
-  s.viewport = {1, 2, 128, 128};
+  s.draw.viewport = {1, 2, 128, 128};
   s.matrixMode = GL_PROJECTION;
-  s.blend = true;
-  s.blendSource = GL_SRC_ALPHA;
-  s.blendDestination = GL_ONE;
+  s.draw.blend = true;
+  s.draw.blendSource = GL_SRC_ALPHA;
+  s.draw.blendDestination = GL_ONE;
   s.clearColor = {1, 1, 0, 1};
-  s.depthTest = true;
-  s.depthFunc = GL_LEQUAL;
-  s.depthMask = false;
+  s.draw.depthTest = true;
+  s.draw.depthFunc = GL_LEQUAL;
+  s.draw.depthMask = false;
   s.clearDepth = 0.5f;
-  s.cullFace = true;
-  s.cullMode = GL_FRONT;
-  s.frontFace = GL_CW;
+  s.draw.cullFace = true;
+  s.draw.cullMode = GL_FRONT;
+  s.draw.frontFace = GL_CW;
   s.polygonFront = GL_LINE;
   s.polygonBack = GL_POINT;
   s.shadeModel = GL_FLAT;
-  s.lineWidth = 3;
+  s.draw.lineWidth = 3;
   s.pointSize = 4;
   s.texture2D = true;
   s.boundTexture = 7;
@@ -70,32 +70,32 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         GroupCase{"enable", GL_ENABLE_BIT,
                   [](FixedState& s, const FixedState& o) {
-                    s.blend = o.blend;
-                    s.depthTest = o.depthTest;
-                    s.cullFace = o.cullFace;
+                    s.draw.blend = o.draw.blend;
+                    s.draw.depthTest = o.draw.depthTest;
+                    s.draw.cullFace = o.draw.cullFace;
                     s.texture2D = o.texture2D;
                     s.generateS = o.generateS;
                     s.generateT = o.generateT;
                   }},
         GroupCase{"colour_buffer", GL_COLOR_BUFFER_BIT,
                   [](FixedState& s, const FixedState& o) {
-                    s.blend = o.blend;
-                    s.blendSource = o.blendSource;
-                    s.blendDestination = o.blendDestination;
+                    s.draw.blend = o.draw.blend;
+                    s.draw.blendSource = o.draw.blendSource;
+                    s.draw.blendDestination = o.draw.blendDestination;
                     s.clearColor = o.clearColor;
                   }},
         GroupCase{"depth_buffer", GL_DEPTH_BUFFER_BIT,
                   [](FixedState& s, const FixedState& o) {
-                    s.depthTest = o.depthTest;
-                    s.depthFunc = o.depthFunc;
-                    s.depthMask = o.depthMask;
+                    s.draw.depthTest = o.draw.depthTest;
+                    s.draw.depthFunc = o.draw.depthFunc;
+                    s.draw.depthMask = o.draw.depthMask;
                     s.clearDepth = o.clearDepth;
                   }},
         GroupCase{"polygon", GL_POLYGON_BIT,
                   [](FixedState& s, const FixedState& o) {
-                    s.cullFace = o.cullFace;
-                    s.cullMode = o.cullMode;
-                    s.frontFace = o.frontFace;
+                    s.draw.cullFace = o.draw.cullFace;
+                    s.draw.cullMode = o.draw.cullMode;
+                    s.draw.frontFace = o.draw.frontFace;
                     s.polygonFront = o.polygonFront;
                     s.polygonBack = o.polygonBack;
                   }},
@@ -113,13 +113,13 @@ INSTANTIATE_TEST_SUITE_P(
                     s.color = o.color;
                     s.texCoord = o.texCoord;
                     s.normal = o.normal;
-                    s.viewport = o.viewport;
+                    s.draw.viewport = o.draw.viewport;
                     s.matrixMode = o.matrixMode;
                   }},
         GroupCase{"lighting_line_point", GL_LIGHTING_BIT | GL_LINE_BIT | GL_POINT_BIT,
                   [](FixedState& s, const FixedState& o) {
                     s.shadeModel = o.shadeModel;
-                    s.lineWidth = o.lineWidth;
+                    s.draw.lineWidth = o.draw.lineWidth;
                     s.pointSize = o.pointSize;
                   }},
         // What the show pushes: every group of GL 1.1.
@@ -131,17 +131,17 @@ TEST(AttributeStack, NestedPushesPopInReverseOrder) {
   FixedState state;
   AttributeStack stack;
   stack.Push(state, GL_COLOR_BUFFER_BIT);
-  state.blendSource = GL_SRC_ALPHA;
+  state.draw.blendSource = GL_SRC_ALPHA;
   stack.Push(state, GL_COLOR_BUFFER_BIT);
-  state.blendSource = GL_ZERO;
+  state.draw.blendSource = GL_ZERO;
   stack.Pop(state);
-  EXPECT_EQ(state.blendSource, static_cast<GLenum>(GL_SRC_ALPHA));
+  EXPECT_EQ(state.draw.blendSource, static_cast<GLenum>(GL_SRC_ALPHA));
   stack.Pop(state);
-  EXPECT_EQ(state.blendSource, static_cast<GLenum>(GL_ONE));
+  EXPECT_EQ(state.draw.blendSource, static_cast<GLenum>(GL_ONE));
   // An extra pop changes nothing.
-  state.blendSource = GL_DST_COLOR;
+  state.draw.blendSource = GL_DST_COLOR;
   stack.Pop(state);
-  EXPECT_EQ(state.blendSource, static_cast<GLenum>(GL_DST_COLOR));
+  EXPECT_EQ(state.draw.blendSource, static_cast<GLenum>(GL_DST_COLOR));
 }
 
 }  // namespace

@@ -147,7 +147,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "single and would hold 16777216"},
         Invocation{"printf 'program 1\nsubPlasma(0, 2147483647, 0, 0, false)' | texgen compile - "
                    "o.tex",
-                   1, "line 2: argument 2 of subPlasma cannot be 2147483647"},
+                   1,
+                   "line 2: argument 2 of subPlasma is out of range: a slot holds whole numbers "
+                   "from -2147483648 to 2147483520"},
         Invocation{"printf 'tempo 1e300\nlength 1000\n' | synth - o.wav", 1,
                    "synth: -: line 1: tempo 1e+300 is outside 1 to 1000 beats per minute"},
         Invocation{"printf 'length 1000\noffset 1e300\n' | synth - o.wav", 1,

@@ -9,30 +9,14 @@
 #include <sstream>
 #include <string>
 
+#include "tests/tools/common/scratch_files.h"
 #include "tools/common/tool_main.h"
 
 namespace {
 
 using namespace tools;
 namespace fs = std::filesystem;
-
-fs::path Folder(const std::string& name) {
-  const fs::path folder = fs::path(QUILLHAVEN_BINARY_DIR) / "tests" / "tools-common" / name;
-  fs::remove_all(folder);
-  fs::create_directories(folder);
-  return folder;
-}
-
-std::string Contents(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::vector<uint8_t> Bytes(const std::string& text) {
-  return {text.begin(), text.end()};
-}
+using namespace scratch;
 
 TEST(WriteOutput, ReplacesTheFileAndLeavesNothingElse) {
   const fs::path folder = Folder("replace");
@@ -40,7 +24,7 @@ TEST(WriteOutput, ReplacesTheFileAndLeavesNothingElse) {
   WriteOutput(file, Bytes("first version, longer"));
   WriteOutput(file, Bytes("second"));
   EXPECT_EQ(Contents(file), "second");
-  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+  EXPECT_EQ(FileCount(folder), 1u);
 }
 
 TEST(WriteOutput, FailsWithTheNameIntoAMissingFolder) {
@@ -63,7 +47,7 @@ TEST(PendingOutput, RemovesAnUncommittedFileAndKeepsTheOldOne) {
     std::ofstream(pending.Path()) << "half";
   }
   EXPECT_EQ(Contents(file), "old");
-  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+  EXPECT_EQ(FileCount(folder), 1u);
   {
     PendingOutput pending(file);
     std::ofstream(pending.Path()) << "new";
@@ -84,8 +68,15 @@ TEST(PendingOutput, KeepsAFileThatAppearedMeanwhile) {
     EXPECT_THROW(pending.Commit(), OutputExists);
   }
   EXPECT_EQ(Contents(file), "another run's");
-  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
-  EXPECT_THROW(PendingOutput(file, Existing::Keep), OutputExists);
+  EXPECT_EQ(FileCount(folder), 1u);
+  try {
+    PendingOutput refused(file, Existing::Keep);
+    ADD_FAILURE() << "not refused";
+  } catch (const OutputExists& error) {
+    EXPECT_EQ(std::string(error.what()), file + " exists; -y replaces it");
+  }
+  EXPECT_EQ(std::string(OutputExists((folder / "frames").string(), "frames").what()),
+            (folder / "frames").string() + " already holds frames; -y replaces them");
   WriteOutput((folder / "new.mp4").string(), Bytes("first"), Existing::Keep);
   EXPECT_EQ(Contents(folder / "new.mp4"), "first");
 }

@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/tools/common/scratch_files.h"
 #include "tools/common/files.h"
 #include "tools/common/tool_main.h"
 
@@ -25,18 +26,7 @@ namespace {
 
 using namespace tools;
 namespace fs = std::filesystem;
-
-fs::path Folder(const std::string& name) {
-  const fs::path folder = fs::path(QUILLHAVEN_BINARY_DIR) / "tests" / "tools-common" /
-                          (name + "-" + std::to_string(getpid()));
-  fs::remove_all(folder);
-  fs::create_directories(folder);
-  return folder;
-}
-
-size_t FileCount(const fs::path& folder) {
-  return static_cast<size_t>(std::distance(fs::directory_iterator(folder), {}));
-}
+using namespace scratch;
 
 // The hook a capture uses for its encoder; here it says it ran, on the
 // descriptor the test reads standard error from.

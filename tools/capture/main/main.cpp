@@ -6,7 +6,6 @@
 // RunFrame driven by a FrameClock (tools/capture/offscreen_show.h). The
 // loading screen's swaps are not read back: the receiver is installed only
 // for the kept frames.
-#include <signal.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -131,9 +130,6 @@ int Capture(const std::vector<std::string>& words) {
   if (std::find(words.begin(), words.end(), "--join") != words.end()) return JoinParts(words);
   const CaptureOptions options = ParseCaptureOptions(words);
   SetFatalReportHandler(ThrowFatalReport);
-  // Over a file size limit a write fails (and is reported) instead of ending
-  // the process; ffmpeg inherits this.
-  signal(SIGXFSZ, SIG_IGN);
 
   FramePlan plan = PlanFrames(options);
   if (options.part.n > plan.KeptFrames()) {

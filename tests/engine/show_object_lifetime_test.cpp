@@ -1,4 +1,4 @@
-#include "runtime/show_objects.h"
+#include "runtime/show_object_lifetime.h"
 
 #include <gtest/gtest.h>
 
