@@ -6,7 +6,6 @@
 #include <emscripten.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -79,12 +78,6 @@ const char* groupOf(const OperationDescriptor& d) {
   return "";
 }
 
-// The whole numbers an Int or Layer argument may be: those a slot (a single)
-// holds that are int32; the largest is the single just below 2^31.
-int64_t largestWholeArgument() {
-  return static_cast<int64_t>(std::nextafter(2147483648.0f, 0.0f));
-}
-
 std::string layerSizesJson() {
   std::string json = "[";
   for (int size = 2; size <= MaxLayerSize; size *= 2) {
@@ -110,7 +103,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* wbLimits() {
   json = "{" + field("programCount", ProgramCount) + field("maxOperations", MaxOperations) +
          field("slotCount", SlotCount) + field("layerCount", TextureLayerCount) +
          field("outputLayer", OutputLayer) + field("programFileBytes", ProgramFileBytes) +
-         field("wholeLow", INT32_MIN) + field("wholeHigh", largestWholeArgument()) +
+         field("wholeLow", LowestSlotWhole) + field("wholeHigh", HighestSlotWhole) +
          field("hwlMaxLevels", kHwlMaxLevels) + field("hwlMaxValueBits", kHwlMaxValueBits) +
          "\"layerSizes\":" + layerSizesJson() + ",\"groups\":" + groups + "]}";
   return json.c_str();
