@@ -9,9 +9,9 @@
 // the saved program file equals texgen compile of the saved text; the HWL
 // export decodes with hwl decode to the PSNR the page reported and equals
 // hwl encode's file; faulty files and links (hostile ones too) give their
-// messages and load nothing; a link opens the same program. Also prints the
-// render time per edit of the example at 256 x 256 (median of 20 edits;
-// reported, not asserted).
+// messages and load nothing; a link opens the same program. How long a
+// render takes is the benchmark's (bench/workbench/render_times.js), which
+// drives the page through the helpers exported here.
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -349,25 +349,6 @@ test('links: a broken one gives a message, a good one opens the same program', a
   await page.close();
 });
 
-// [SECTION] measurement
-
-async function renderTimes(browser, url) {
-  const page = await openWorkbench(browser, url);
-  await setSize(page, 256);
-  // The last line: its layers are the finished ones.
-  await clickLine(page, 'scaleLayerHSV(4,4,1,1.20000004768372,1.10000002384186);');
-  const times = [];
-  for (let n = 0; n < 20; ++n) {
-    await typeInto(page, 'input[data-argument="valueFactor"]', String(1 + n / 20));
-    await settled(page);
-    times.push(await page.evaluate(() => workbench.renderMs));
-  }
-  await page.close();
-  times.sort((a, b) => a - b);
-  console.log(`render time per edit, the example at 256x256: median ${((times[9] + times[10]) / 2).toFixed(1)} ms ` +
-              `(${times[0].toFixed(1)} to ${times[19].toFixed(1)} ms over 20 edits)`);
-}
-
 async function main() {
   const filter = process.argv[2] || '';
   const server = await serve();
@@ -386,7 +367,6 @@ async function main() {
         console.log(`FAIL  workbench: ${name}\n      ${error.stack || error}`);
       }
     }
-    if (!filter) await renderTimes(browser, server.url);
   } finally {
     await browser.close();
     server.close();
@@ -395,7 +375,11 @@ async function main() {
   process.exit(failed ? 1 : 0);
 }
 
-main().catch((error) => {
-  console.error(error);
-  process.exit(1);
-});
+if (require.main === module) {
+  main().catch((error) => {
+    console.error(error);
+    process.exit(1);
+  });
+}
+
+module.exports = { serve, openWorkbench, settled, setSize, clickLine, typeInto };
