@@ -1,6 +1,7 @@
 #include "hwl/hwl_decoder.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -134,6 +135,8 @@ class ChannelBlock {
   uint32_t ValueCount() const { return valueCount_; }
   int Bits() const { return bits_; }
   uint8_t Code(uint32_t j) const { return (codes_[j / 4] >> (2 * (j % 4))) & 3; }
+  // Codes 4k .. 4k + 3, the first in the low bits.
+  uint8_t CodeByte(uint32_t k) const { return codes_[k]; }
   uint8_t Value(uint32_t i) const {
     if (bits_ == 8) return values_[i];
     const uint64_t p = uint64_t{i} * bits_;
@@ -233,6 +236,56 @@ void WalkSymbols(const Symbols& symbols, SymbolPosition& at, size_t count, Sink&
   }
 }
 
+// For each byte of four packed codes: how many values its codes take, or
+// kHasRun when one of them is a run (1), which a whole-byte step cannot take.
+constexpr uint8_t kHasRun = 0xFF;
+constexpr auto kValuesInCodeByte = [] {
+  std::array<uint8_t, 256> table{};
+  for (int byte = 0; byte < 256; ++byte) {
+    uint8_t values = 0;
+    for (int k = 0; k < 4; ++k) {
+      const int code = (byte >> (2 * k)) & 3;
+      if (code == 1) values = kHasRun;
+      if (values != kHasRun && code != 0) ++values;
+    }
+    table[byte] = values;
+  }
+  return table;
+}();
+
+// WalkSymbols with nothing written: moves at past the next count
+// coefficients. Four codes without a run cover exactly four coefficients, so
+// where at stands on a whole byte of codes that holds no run and the values
+// are there for it, a step takes the byte at once; anything else (a run, an
+// end, a byte boundary to reach) goes a coefficient at a time by the walk.
+void SkipSymbols(const ChannelBlock& symbols, SymbolPosition& at, size_t count) {
+  struct {
+    void Zeros(size_t, size_t) {}
+    void Value(size_t, int32_t) {}
+  } skip;
+  size_t n = 0;
+  while (n < count) {
+    if (at.zerosOwed > 0) {
+      const size_t zeros = std::min<size_t>(at.zerosOwed, count - n);
+      at.zerosOwed -= static_cast<uint32_t>(zeros);
+      n += zeros;
+      continue;
+    }
+    if (at.ended) return;
+    if (at.code % 4 == 0 && count - n >= 4 && uint64_t{at.code} + 4 <= symbols.CodeCount()) {
+      const uint8_t values = kValuesInCodeByte[symbols.CodeByte(at.code / 4)];
+      if (values != kHasRun && uint64_t{at.value} + values <= symbols.ValueCount()) {
+        at.code += 4;
+        at.value += values;
+        n += 4;
+        continue;
+      }
+    }
+    WalkSymbols(symbols, at, 1, skip);
+    ++n;
+  }
+}
+
 // Writes the integers of a walk, every one of them.
 struct IntegerSink {
   int32_t* ints;
@@ -261,16 +314,12 @@ class CoefficientRows {
         levels_(levels),
         starts_(size_t(height) * Stretches()) {
     for (int p = 0; p <= levels + 1; ++p) factors_[p] = BandFactor(table[p]);
-    struct {
-      void Zeros(size_t, size_t) {}
-      void Value(size_t, int32_t) {}
-    } skip;
     SymbolPosition at;
     for (int y = 0; y < height; ++y) {
       for (int stretch = 0; stretch < Stretches(); ++stretch) {
         starts_[size_t(y) * Stretches() + stretch] = at;
         const int end = stretch + 1 < Stretches() ? Column(stretch + 1) : width;
-        WalkSymbols(symbols, at, size_t(end - Column(stretch)), skip);
+        SkipSymbols(symbols, at, size_t(end - Column(stretch)));
       }
     }
   }
@@ -705,9 +754,30 @@ void StoreBgr(const double* r, const double* g, const double* b, uint8_t* pixels
 
 namespace {
 
+// Below this many coefficients (over all planes) a second thread costs more
+// than it saves: its start, and the rows each pass decodes above its half
+// again, outweigh the half it takes on.
+constexpr size_t kTwoThreadCoefficients = size_t{1} << 20;
+
+// Stores rows first .. end - 1 of the picture from the planes' indexes.
+void StoreRows(const std::optional<CoefficientRows> (&rows)[3], int planeCount,
+               const HwlHeader& header, int first, int end, uint8_t* out) {
+  const int width = header.Width, height = header.Height, levels = header.Levels;
+  std::optional<PlaneRows> planes[3];
+  for (int c = 0; c < planeCount; ++c) planes[c].emplace(*rows[c], width, height, levels, first);
+  for (int y = first; y < end; ++y) {
+    if (planeCount == 1)
+      StoreGrey(planes[0]->Row(y), out + size_t(y) * width, width, 1);
+    else
+      StoreYuvAsBgr(planes[0]->Row(y), planes[1]->Row(y), planes[2]->Row(y),
+                    out + size_t(y) * width * 4, size_t(width));
+  }
+}
+
 // Decodes a picture whose tables and channel blocks are read and stores its
 // pixels, a few rows of each pass at a time: no plane of the picture is
-// ever held whole. The planes are indexed on two threads, the next plane to
+// ever held whole. A small picture is indexed and decoded on the calling
+// thread. A larger one is indexed on two threads, the next plane to
 // whichever is free; then each thread decodes and stores half of the rows,
 // every pass starting a little above its half. Every pixel comes out the
 // same on either thread.
@@ -716,6 +786,12 @@ void DecodePicture(const HwlHeader& header, const HwlTable tables[3],
   const int width = header.Width, height = header.Height, levels = header.Levels;
   const int planeCount = int(blocks.size());
   std::optional<CoefficientRows> rows[3];
+  if (PixelCount(header) * planeCount < kTwoThreadCoefficients) {
+    for (int c = 0; c < planeCount; ++c)
+      rows[c].emplace(blocks[c], tables[c], width, height, levels);
+    StoreRows(rows, planeCount, header, 0, height, out);
+    return;
+  }
   std::atomic<int> nextPlane{0};
   // Each plane counts down once indexed, or once its indexing has failed,
   // so that neither thread waits for ever; a failure then ends both.
@@ -734,16 +810,7 @@ void DecodePicture(const HwlHeader& header, const HwlTable tables[3],
     }
     indexed.wait();
     if (failed) return;
-    const int first = half == 0 ? 0 : split, end = half == 0 ? split : height;
-    std::optional<PlaneRows> planes[3];
-    for (int c = 0; c < planeCount; ++c) planes[c].emplace(*rows[c], width, height, levels, first);
-    for (int y = first; y < end; ++y) {
-      if (planeCount == 1)
-        StoreGrey(planes[0]->Row(y), out + size_t(y) * width, width, 1);
-      else
-        StoreYuvAsBgr(planes[0]->Row(y), planes[1]->Row(y), planes[2]->Row(y),
-                      out + size_t(y) * width * 4, size_t(width));
-    }
+    StoreRows(rows, planeCount, header, half == 0 ? 0 : split, half == 0 ? split : height, out);
   });
 }
 
