@@ -140,12 +140,27 @@ class ChannelBlock {
   uint8_t Value(uint32_t i) const {
     if (bits_ == 8) return values_[i];
     const uint64_t p = uint64_t{i} * bits_;
-    const unsigned shift = p % 8;
-    unsigned window = values_[p / 8];
-    // The next byte only when the value reaches into it: the stream's last
-    // byte has none behind it.
-    if (shift + bits_ > 8) window |= unsigned{values_[p / 8 + 1]} << 8;
-    return static_cast<uint8_t>((window >> shift) & mask_);
+    const uint64_t at = p / 8;
+    // The stream's last byte has none behind it; a value there lies within
+    // it, so the byte read again in its place is masked off.
+    const unsigned window = values_[at] | unsigned{values_[std::min(at + 1, valueBytes_ - 1)]} << 8;
+    return static_cast<uint8_t>((window >> (p % 8)) & mask_);
+  }
+  // Values i .. i + 3 into out; all four must exist. Four values of at most
+  // 8 bits from any bit lie within five bytes, read as one window where the
+  // stream has them.
+  void FourValues(uint32_t i, int32_t out[4]) const {
+    const uint64_t p = uint64_t{i} * bits_;
+    const uint64_t at = p / 8;
+    if (at + 5 > valueBytes_) {
+      for (int k = 0; k < 4; ++k) out[k] = Value(i + k);
+      return;
+    }
+    const uint8_t* b = values_ + at;
+    const uint64_t window = (uint64_t{b[0]} | uint64_t{b[1]} << 8 | uint64_t{b[2]} << 16 |
+                             uint64_t{b[3]} << 24 | uint64_t{b[4]} << 32) >>
+                            (p % 8);
+    for (int k = 0; k < 4; ++k) out[k] = int32_t((window >> (k * bits_)) & mask_);
   }
 
  private:
@@ -236,54 +251,92 @@ void WalkSymbols(const Symbols& symbols, SymbolPosition& at, size_t count, Sink&
   }
 }
 
-// For each byte of four packed codes: how many values its codes take, or
-// kHasRun when one of them is a run (1), which a whole-byte step cannot take.
+// For each byte of four packed codes (the first in the low bits): how many
+// values its codes take, or kHasRun when one of them is a run (1), which a
+// whole-byte step cannot take; and for each code, the sign its value takes
+// (0 for a zero) and which of the byte's values it is.
 constexpr uint8_t kHasRun = 0xFF;
-constexpr auto kValuesInCodeByte = [] {
-  std::array<uint8_t, 256> table{};
+struct CodeByte {
+  uint8_t values;
+  int8_t sign[4];
+  uint8_t slot[4];
+};
+constexpr auto kCodeBytes = [] {
+  std::array<CodeByte, 256> table{};
   for (int byte = 0; byte < 256; ++byte) {
-    uint8_t values = 0;
+    CodeByte& entry = table[byte];
     for (int k = 0; k < 4; ++k) {
       const int code = (byte >> (2 * k)) & 3;
-      if (code == 1) values = kHasRun;
-      if (values != kHasRun && code != 0) ++values;
+      if (code == 1) entry.values = kHasRun;
+      if (entry.values == kHasRun || code == 0) continue;
+      entry.sign[k] = code == 2 ? 1 : -1;
+      entry.slot[k] = entry.values++;
     }
-    table[byte] = values;
   }
   return table;
 }();
 
-// WalkSymbols with nothing written: moves at past the next count
-// coefficients. Four codes without a run cover exactly four coefficients, so
-// where at stands on a whole byte of codes that holds no run and the values
-// are there for it, a step takes the byte at once; anything else (a run, an
-// end, a byte boundary to reach) goes a coefficient at a time by the walk.
-void SkipSymbols(const ChannelBlock& symbols, SymbolPosition& at, size_t count) {
-  struct {
-    void Zeros(size_t, size_t) {}
-    void Value(size_t, int32_t) {}
-  } skip;
+// WalkSymbols over a channel block as it is packed, the same coefficients
+// to the sink in the same order. Four codes without a run cover exactly
+// four coefficients, so where at stands on a whole byte of codes that holds
+// no run and the values are there for it, the byte goes to sink.Four(n, q)
+// at once, its zeros as q = 0, without a test per code; anything else (a
+// run, an end, a byte boundary to reach) goes a coefficient at a time by
+// the walk.
+template <class Sink>
+void WalkPackedSymbols(const ChannelBlock& symbols, SymbolPosition& at, size_t count, Sink& sink) {
+  // The walk's one-coefficient calls number from 0; this one's from n.
+  struct From {
+    Sink& sink;
+    size_t n;
+    void Zeros(size_t first, size_t end) { sink.Zeros(n + first, n + end); }
+    void Value(size_t at, int32_t q) { sink.Value(n + at, q); }
+  };
   size_t n = 0;
   while (n < count) {
     if (at.zerosOwed > 0) {
       const size_t zeros = std::min<size_t>(at.zerosOwed, count - n);
+      sink.Zeros(n, n + zeros);
       at.zerosOwed -= static_cast<uint32_t>(zeros);
       n += zeros;
       continue;
     }
-    if (at.ended) return;
+    if (at.ended) {
+      sink.Zeros(n, count);
+      return;
+    }
     if (at.code % 4 == 0 && count - n >= 4 && uint64_t{at.code} + 4 <= symbols.CodeCount()) {
-      const uint8_t values = kValuesInCodeByte[symbols.CodeByte(at.code / 4)];
-      if (values != kHasRun && uint64_t{at.value} + values <= symbols.ValueCount()) {
+      const CodeByte& byte = kCodeBytes[symbols.CodeByte(at.code / 4)];
+      if (byte.values != kHasRun && uint64_t{at.value} + byte.values <= symbols.ValueCount()) {
+        // Four values read whether or not the byte uses them, where they exist.
+        int32_t values[4] = {};
+        if (uint64_t{at.value} + 4 <= symbols.ValueCount())
+          symbols.FourValues(at.value, values);
+        else
+          for (int i = 0; i < byte.values; ++i) values[i] = symbols.Value(at.value + i);
+        int32_t q[4];
+        for (int k = 0; k < 4; ++k) q[k] = byte.sign[k] * values[byte.slot[k]];
+        sink.Four(n, q);
         at.code += 4;
-        at.value += values;
+        at.value += byte.values;
         n += 4;
         continue;
       }
     }
-    WalkSymbols(symbols, at, 1, skip);
+    From from{sink, n};
+    WalkSymbols(symbols, at, 1, from);
     ++n;
   }
+}
+
+// Moves at past the next count coefficients, writing nothing.
+void SkipSymbols(const ChannelBlock& symbols, SymbolPosition& at, size_t count) {
+  struct {
+    void Zeros(size_t, size_t) {}
+    void Value(size_t, int32_t) {}
+    void Four(size_t, const int32_t*) {}
+  } skip;
+  WalkPackedSymbols(symbols, at, count, skip);
 }
 
 // Writes the integers of a walk, every one of them.
@@ -347,8 +400,12 @@ class CoefficientRows {
         // 0 x f, not 0: a negative or NaN factor keeps its sign or NaN.
         void Zeros(size_t n, size_t endAt) { std::fill(out + n, out + endAt, 0 * f); }
         void Value(size_t n, int32_t q) { out[n] = q * f; }  // |q| < 2^8: one rounding
+        // 0 x f for a zero, as above.
+        void Four(size_t n, const int32_t* q) {
+          for (int k = 0; k < 4; ++k) out[n + k] = q[k] * f;
+        }
       } sink{out + Column(s), factors_[std::min(levels_ + 1 - s, rowPass)]};
-      WalkSymbols(symbols_, at, size_t(stop - Column(s)), sink);
+      WalkPackedSymbols(symbols_, at, size_t(stop - Column(s)), sink);
     }
   }
 
