@@ -160,6 +160,7 @@ class ChannelBlock {
     const uint64_t window = (uint64_t{b[0]} | uint64_t{b[1]} << 8 | uint64_t{b[2]} << 16 |
                              uint64_t{b[3]} << 24 | uint64_t{b[4]} << 32) >>
                             (p % 8);
+#pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) out[k] = int32_t((window >> (k * bits_)) & mask_);
   }
 
@@ -315,6 +316,7 @@ void WalkPackedSymbols(const ChannelBlock& symbols, SymbolPosition& at, size_t c
         else
           for (int i = 0; i < byte.values; ++i) values[i] = symbols.Value(at.value + i);
         int32_t q[4];
+#pragma GCC unroll 4
         for (int k = 0; k < 4; ++k) q[k] = byte.sign[k] * values[byte.slot[k]];
         sink.Four(n, q);
         at.code += 4;
@@ -402,6 +404,7 @@ class CoefficientRows {
         void Value(size_t n, int32_t q) { out[n] = q * f; }  // |q| < 2^8: one rounding
         // 0 x f for a zero, as above.
         void Four(size_t n, const int32_t* q) {
+#pragma GCC unroll 4
           for (int k = 0; k < 4; ++k) out[n + k] = q[k] * f;
         }
       } sink{out + Column(s), factors_[std::min(levels_ + 1 - s, rowPass)]};
@@ -410,7 +413,9 @@ class CoefficientRows {
   }
 
  private:
-  int Stretches() const { return levels_ + 2; }
+  int Stretches() const {
+    return levels_ + 2;
+  }
 
   const ChannelBlock& symbols_;
   int width_, height_, levels_;
