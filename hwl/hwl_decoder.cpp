@@ -257,15 +257,15 @@ void WalkSymbols(const Symbols& symbols, SymbolPosition& at, size_t count, Sink&
 // whole-byte step cannot take; and for each code, the sign its value takes
 // (0 for a zero) and which of the byte's values it is.
 constexpr uint8_t kHasRun = 0xFF;
-struct CodeByte {
+struct FourCodes {
   uint8_t values;
   int8_t sign[4];
   uint8_t slot[4];
 };
-constexpr auto kCodeBytes = [] {
-  std::array<CodeByte, 256> table{};
+constexpr auto kFourCodes = [] {
+  std::array<FourCodes, 256> table{};
   for (int byte = 0; byte < 256; ++byte) {
-    CodeByte& entry = table[byte];
+    FourCodes& entry = table[byte];
     for (int k = 0; k < 4; ++k) {
       const int code = (byte >> (2 * k)) & 3;
       if (code == 1) entry.values = kHasRun;
@@ -307,7 +307,7 @@ void WalkPackedSymbols(const ChannelBlock& symbols, SymbolPosition& at, size_t c
       return;
     }
     if (at.code % 4 == 0 && count - n >= 4 && uint64_t{at.code} + 4 <= symbols.CodeCount()) {
-      const CodeByte& byte = kCodeBytes[symbols.CodeByte(at.code / 4)];
+      const FourCodes& byte = kFourCodes[symbols.CodeByte(at.code / 4)];
       if (byte.values != kHasRun && uint64_t{at.value} + byte.values <= symbols.ValueCount()) {
         // Four values read whether or not the byte uses them, where they exist.
         int32_t values[4] = {};
@@ -404,8 +404,7 @@ class CoefficientRows {
         void Value(size_t n, int32_t q) { out[n] = q * f; }  // |q| < 2^8: one rounding
         // 0 x f for a zero, as above.
         void Four(size_t n, const int32_t* q) {
-#pragma GCC unroll 4
-          for (int k = 0; k < 4; ++k) out[n + k] = q[k] * f;
+          out[n] = q[0] * f, out[n + 1] = q[1] * f, out[n + 2] = q[2] * f, out[n + 3] = q[3] * f;
         }
       } sink{out + Column(s), factors_[std::min(levels_ + 1 - s, rowPass)]};
       WalkPackedSymbols(symbols_, at, size_t(stop - Column(s)), sink);
@@ -413,9 +412,7 @@ class CoefficientRows {
   }
 
  private:
-  int Stretches() const {
-    return levels_ + 2;
-  }
+  int Stretches() const { return levels_ + 2; }
 
   const ChannelBlock& symbols_;
   int width_, height_, levels_;
