@@ -813,9 +813,9 @@ void StoreBgr(const double* r, const double* g, const double* b, uint8_t* pixels
 
 namespace {
 
-// Below this many coefficients (over all planes) a second thread costs more
-// than it saves: its start, and the rows each pass decodes above its half
-// again, outweigh the half it takes on.
+// A second thread buys wall-clock time with CPU: its start, and the rows
+// each pass decodes again above its half. Below this many coefficients
+// (all planes together) a picture is decoded on the calling thread alone.
 constexpr size_t kTwoThreadCoefficients = size_t{1} << 20;
 
 // Stores rows first .. end - 1 of the picture from the planes' indexes.
