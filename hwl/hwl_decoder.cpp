@@ -1,6 +1,7 @@
 #include "hwl/hwl_decoder.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -134,15 +135,33 @@ class ChannelBlock {
   uint32_t ValueCount() const { return valueCount_; }
   int Bits() const { return bits_; }
   uint8_t Code(uint32_t j) const { return (codes_[j / 4] >> (2 * (j % 4))) & 3; }
+  // Codes 4k .. 4k + 3, the first in the low bits.
+  uint8_t CodeByte(uint32_t k) const { return codes_[k]; }
   uint8_t Value(uint32_t i) const {
     if (bits_ == 8) return values_[i];
     const uint64_t p = uint64_t{i} * bits_;
-    const unsigned shift = p % 8;
-    unsigned window = values_[p / 8];
-    // The next byte only when the value reaches into it: the stream's last
-    // byte has none behind it.
-    if (shift + bits_ > 8) window |= unsigned{values_[p / 8 + 1]} << 8;
-    return static_cast<uint8_t>((window >> shift) & mask_);
+    const uint64_t at = p / 8;
+    // The stream's last byte has none behind it; a value there lies within
+    // it, so the byte read again in its place is masked off.
+    const unsigned window = values_[at] | unsigned{values_[std::min(at + 1, valueBytes_ - 1)]} << 8;
+    return static_cast<uint8_t>((window >> (p % 8)) & mask_);
+  }
+  // Values i .. i + 3 into out; all four must exist. Four values of at most
+  // 8 bits from any bit lie within five bytes, read as one window where the
+  // stream has them.
+  void FourValues(uint32_t i, int32_t out[4]) const {
+    const uint64_t p = uint64_t{i} * bits_;
+    const uint64_t at = p / 8;
+    if (at + 5 > valueBytes_) {
+      for (int k = 0; k < 4; ++k) out[k] = Value(i + k);
+      return;
+    }
+    const uint8_t* b = values_ + at;
+    const uint64_t window = (uint64_t{b[0]} | uint64_t{b[1]} << 8 | uint64_t{b[2]} << 16 |
+                             uint64_t{b[3]} << 24 | uint64_t{b[4]} << 32) >>
+                            (p % 8);
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) out[k] = int32_t((window >> (k * bits_)) & mask_);
   }
 
  private:
@@ -233,6 +252,95 @@ void WalkSymbols(const Symbols& symbols, SymbolPosition& at, size_t count, Sink&
   }
 }
 
+// For each byte of four packed codes (the first in the low bits): how many
+// values its codes take, or kHasRun when one of them is a run (1), which a
+// whole-byte step cannot take; and for each code, the sign its value takes
+// (0 for a zero) and which of the byte's values it is.
+constexpr uint8_t kHasRun = 0xFF;
+struct FourCodes {
+  uint8_t values;
+  int8_t sign[4];
+  uint8_t slot[4];
+};
+constexpr auto kFourCodes = [] {
+  std::array<FourCodes, 256> table{};
+  for (int byte = 0; byte < 256; ++byte) {
+    FourCodes& entry = table[byte];
+    for (int k = 0; k < 4; ++k) {
+      const int code = (byte >> (2 * k)) & 3;
+      if (code == 1) entry.values = kHasRun;
+      if (entry.values == kHasRun || code == 0) continue;
+      entry.sign[k] = code == 2 ? 1 : -1;
+      entry.slot[k] = entry.values++;
+    }
+  }
+  return table;
+}();
+
+// WalkSymbols over a channel block as it is packed, the same coefficients
+// to the sink in the same order. Four codes without a run cover exactly
+// four coefficients, so where at stands on a whole byte of codes that holds
+// no run and the values are there for it, the byte goes to sink.Four(n, q)
+// at once, its zeros as q = 0, without a test per code; anything else (a
+// run, an end, a byte boundary to reach) goes a coefficient at a time by
+// the walk.
+template <class Sink>
+void WalkPackedSymbols(const ChannelBlock& symbols, SymbolPosition& at, size_t count, Sink& sink) {
+  // The walk's one-coefficient calls number from 0; this one's from n.
+  struct From {
+    Sink& sink;
+    size_t n;
+    void Zeros(size_t first, size_t end) { sink.Zeros(n + first, n + end); }
+    void Value(size_t at, int32_t q) { sink.Value(n + at, q); }
+  };
+  size_t n = 0;
+  while (n < count) {
+    if (at.zerosOwed > 0) {
+      const size_t zeros = std::min<size_t>(at.zerosOwed, count - n);
+      sink.Zeros(n, n + zeros);
+      at.zerosOwed -= static_cast<uint32_t>(zeros);
+      n += zeros;
+      continue;
+    }
+    if (at.ended) {
+      sink.Zeros(n, count);
+      return;
+    }
+    if (at.code % 4 == 0 && count - n >= 4 && uint64_t{at.code} + 4 <= symbols.CodeCount()) {
+      const FourCodes& byte = kFourCodes[symbols.CodeByte(at.code / 4)];
+      if (byte.values != kHasRun && uint64_t{at.value} + byte.values <= symbols.ValueCount()) {
+        // Four values read whether or not the byte uses them, where they exist.
+        int32_t values[4] = {};
+        if (uint64_t{at.value} + 4 <= symbols.ValueCount())
+          symbols.FourValues(at.value, values);
+        else
+          for (int i = 0; i < byte.values; ++i) values[i] = symbols.Value(at.value + i);
+        int32_t q[4];
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k) q[k] = byte.sign[k] * values[byte.slot[k]];
+        sink.Four(n, q);
+        at.code += 4;
+        at.value += byte.values;
+        n += 4;
+        continue;
+      }
+    }
+    From from{sink, n};
+    WalkSymbols(symbols, at, 1, from);
+    ++n;
+  }
+}
+
+// Moves at past the next count coefficients, writing nothing.
+void SkipSymbols(const ChannelBlock& symbols, SymbolPosition& at, size_t count) {
+  struct {
+    void Zeros(size_t, size_t) {}
+    void Value(size_t, int32_t) {}
+    void Four(size_t, const int32_t*) {}
+  } skip;
+  WalkPackedSymbols(symbols, at, count, skip);
+}
+
 // Writes the integers of a walk, every one of them.
 struct IntegerSink {
   int32_t* ints;
@@ -261,16 +369,12 @@ class CoefficientRows {
         levels_(levels),
         starts_(size_t(height) * Stretches()) {
     for (int p = 0; p <= levels + 1; ++p) factors_[p] = BandFactor(table[p]);
-    struct {
-      void Zeros(size_t, size_t) {}
-      void Value(size_t, int32_t) {}
-    } skip;
     SymbolPosition at;
     for (int y = 0; y < height; ++y) {
       for (int stretch = 0; stretch < Stretches(); ++stretch) {
         starts_[size_t(y) * Stretches() + stretch] = at;
         const int end = stretch + 1 < Stretches() ? Column(stretch + 1) : width;
-        WalkSymbols(symbols, at, size_t(end - Column(stretch)), skip);
+        SkipSymbols(symbols, at, size_t(end - Column(stretch)));
       }
     }
   }
@@ -298,8 +402,12 @@ class CoefficientRows {
         // 0 x f, not 0: a negative or NaN factor keeps its sign or NaN.
         void Zeros(size_t n, size_t endAt) { std::fill(out + n, out + endAt, 0 * f); }
         void Value(size_t n, int32_t q) { out[n] = q * f; }  // |q| < 2^8: one rounding
+        // 0 x f for a zero, as above.
+        void Four(size_t n, const int32_t* q) {
+          out[n] = q[0] * f, out[n + 1] = q[1] * f, out[n + 2] = q[2] * f, out[n + 3] = q[3] * f;
+        }
       } sink{out + Column(s), factors_[std::min(levels_ + 1 - s, rowPass)]};
-      WalkSymbols(symbols_, at, size_t(stop - Column(s)), sink);
+      WalkPackedSymbols(symbols_, at, size_t(stop - Column(s)), sink);
     }
   }
 
@@ -705,9 +813,30 @@ void StoreBgr(const double* r, const double* g, const double* b, uint8_t* pixels
 
 namespace {
 
+// A second thread buys wall-clock time with CPU: its start, and the rows
+// each pass decodes again above its half. Below this many coefficients
+// (all planes together) a picture is decoded on the calling thread alone.
+constexpr size_t kTwoThreadCoefficients = size_t{1} << 20;
+
+// Stores rows first .. end - 1 of the picture from the planes' indexes.
+void StoreRows(const std::optional<CoefficientRows> (&rows)[3], int planeCount,
+               const HwlHeader& header, int first, int end, uint8_t* out) {
+  const int width = header.Width, height = header.Height, levels = header.Levels;
+  std::optional<PlaneRows> planes[3];
+  for (int c = 0; c < planeCount; ++c) planes[c].emplace(*rows[c], width, height, levels, first);
+  for (int y = first; y < end; ++y) {
+    if (planeCount == 1)
+      StoreGrey(planes[0]->Row(y), out + size_t(y) * width, width, 1);
+    else
+      StoreYuvAsBgr(planes[0]->Row(y), planes[1]->Row(y), planes[2]->Row(y),
+                    out + size_t(y) * width * 4, size_t(width));
+  }
+}
+
 // Decodes a picture whose tables and channel blocks are read and stores its
 // pixels, a few rows of each pass at a time: no plane of the picture is
-// ever held whole. The planes are indexed on two threads, the next plane to
+// ever held whole. A small picture is indexed and decoded on the calling
+// thread. A larger one is indexed on two threads, the next plane to
 // whichever is free; then each thread decodes and stores half of the rows,
 // every pass starting a little above its half. Every pixel comes out the
 // same on either thread.
@@ -716,6 +845,12 @@ void DecodePicture(const HwlHeader& header, const HwlTable tables[3],
   const int width = header.Width, height = header.Height, levels = header.Levels;
   const int planeCount = int(blocks.size());
   std::optional<CoefficientRows> rows[3];
+  if (PixelCount(header) * planeCount < kTwoThreadCoefficients) {
+    for (int c = 0; c < planeCount; ++c)
+      rows[c].emplace(blocks[c], tables[c], width, height, levels);
+    StoreRows(rows, planeCount, header, 0, height, out);
+    return;
+  }
   std::atomic<int> nextPlane{0};
   // Each plane counts down once indexed, or once its indexing has failed,
   // so that neither thread waits for ever; a failure then ends both.
@@ -734,16 +869,7 @@ void DecodePicture(const HwlHeader& header, const HwlTable tables[3],
     }
     indexed.wait();
     if (failed) return;
-    const int first = half == 0 ? 0 : split, end = half == 0 ? split : height;
-    std::optional<PlaneRows> planes[3];
-    for (int c = 0; c < planeCount; ++c) planes[c].emplace(*rows[c], width, height, levels, first);
-    for (int y = first; y < end; ++y) {
-      if (planeCount == 1)
-        StoreGrey(planes[0]->Row(y), out + size_t(y) * width, width, 1);
-      else
-        StoreYuvAsBgr(planes[0]->Row(y), planes[1]->Row(y), planes[2]->Row(y),
-                      out + size_t(y) * width * 4, size_t(width));
-    }
+    StoreRows(rows, planeCount, header, half == 0 ? 0 : split, half == 0 ? split : height, out);
   });
 }
 

@@ -8,9 +8,10 @@
 // Memory. Beside the pixel buffer the loader holds the file's packed streams
 // and a few rows of each wavelet pass per plane, never a whole plane: rows
 // are decoded on demand from an index of where each row's symbols start.
-// The calling thread and one more that lives only inside the call each
-// decode half of the rows; the result does not depend on which thread
-// decodes what.
+// A picture of a million coefficients or more (all planes together) is
+// split: the calling thread and one more that lives only inside the call
+// each decode half of the rows. A smaller one is decoded on the calling
+// thread alone. The result does not depend on which thread decodes what.
 //
 // Limits. A file is rejected as Malformed before anything is allocated when
 // Levels > 16, a used plane's ValueBits is outside 1..8, or Width or Height is

@@ -1,10 +1,9 @@
 // The loader decodes a few rows of every pass at a time, each row's symbols
-// from where its row starts, two threads each from the middle of its own
-// half. It must give what the public steps give one after another over
-// whole planes: for tables of every kind (ordinary, zero, negative,
-// denormal: an infinite factor, NaN), for shapes and level counts where a
-// half starts inside a run or a pass has few pairs, and for streams that
-// end early.
+// from where its row starts: a small picture on one thread, a large one on
+// two, each from the middle of its own half. It must give what the public steps give one after
+// another over whole planes: for tables of every kind (ordinary, zero, negative, denormal: an
+// infinite factor, NaN), for shapes and level counts where a half starts inside a run or a pass has
+// few pairs, and for streams that end early.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -88,16 +87,23 @@ std::vector<uint8_t> StepwiseColour(const std::vector<uint8_t>& file, int width,
 TEST(DecodePaths, LoaderMatchesTheStepsForEveryShape) {
   const struct {
     int width, height, levels, depth;
-    uint32_t codesCut;  // codes taken off plane 0's count: the stream ends early
+    // Codes taken off plane 0's count, values off the last plane's: the
+    // stream ends early.
+    // The pictures of a million coefficients and more are the ones the
+    // loader splits over two threads.
+    uint32_t codesCut, valuesCut;
   } cases[] = {
-      {2, 2, 0, 8, 0},     {4, 2, 0, 24, 0},    {8, 4, 1, 8, 0},    {64, 8, 2, 24, 0},
-      {16, 64, 3, 24, 0},  {96, 32, 4, 8, 0},   {32, 32, 0, 24, 0}, {128, 64, 5, 24, 0},
-      {64, 64, 2, 8, 60},  {64, 32, 3, 24, 7},  {32, 96, 4, 24, 1}, {64, 224, 4, 8, 0},
-      {32, 224, 4, 24, 0}, {64, 480, 3, 24, 0},
+      {2, 2, 0, 8, 0, 0},       {4, 2, 0, 24, 0, 0},      {8, 4, 1, 8, 0, 0},
+      {64, 8, 2, 24, 0, 0},     {16, 64, 3, 24, 0, 0},    {96, 32, 4, 8, 0, 0},
+      {32, 32, 0, 24, 0, 0},    {128, 64, 5, 24, 0, 0},   {64, 64, 2, 8, 60, 0},
+      {64, 32, 3, 24, 7, 0},    {32, 96, 4, 24, 1, 0},    {64, 224, 4, 8, 0, 0},
+      {32, 224, 4, 24, 0, 0},   {64, 480, 3, 24, 0, 0},   {64, 64, 2, 8, 0, 1},
+      {64, 32, 3, 24, 0, 45},   {1024, 1024, 3, 8, 0, 0}, {512, 704, 4, 24, 0, 5000},
+      {1024, 1024, 2, 8, 0, 3}, {512, 704, 4, 24, 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " L" << c.levels << " depth "
-                                    << c.depth << " cut " << c.codesCut);
+                                    << c.depth << " cut " << c.codesCut << "," << c.valuesCut);
     const int count = c.width * c.height;
     const std::vector<int32_t> ints[3] = {SparseIntegers(count, 1), Integers(count, 2),
                                           FewValues(count, 3)};
@@ -106,12 +112,13 @@ TEST(DecodePaths, LoaderMatchesTheStepsForEveryShape) {
     WriteHwlStream(out, ints[0].data(), ints[1].data(), ints[2].data(), c.width, c.height, c.depth,
                    c.levels, table, table + 1, table, 8, 7, 8);
     std::vector<uint8_t> file = out.Bytes();
-    if (c.codesCut != 0) {
+    if (c.codesCut != 0 || c.valuesCut != 0) {
       HwlHeader header{};
       uint8_t head[kHwlHeaderSize];
       std::copy_n(file.begin(), kHwlHeaderSize, head);
       UnpackHwlHeader(head, header);
       header.CodeCount[0] -= c.codesCut;
+      header.ValueCount[c.depth == 8 ? 0 : 2] -= c.valuesCut;
       PackHwlHeader(header, head);
       std::copy_n(head, kHwlHeaderSize, file.begin());
     }
