@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/headless/headless_platform.h"
-#include "tools/capture/capture_options.h"
 #include "runtime/frame_layout.h"
+#include "tools/capture/capture_options.h"
 #include "tools/capture/frame_queue.h"
 #include "tools/capture/video_output.h"
 

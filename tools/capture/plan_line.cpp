@@ -7,11 +7,11 @@
 #include <string_view>
 #include <utility>
 
+#include "runtime/frame_layout.h"
 #include "runtime/show_facts.h"
 #include "show/segments.h"
 #include "show/tracks.h"
 #include "tools/capture/expected_size.h"
-#include "runtime/frame_layout.h"
 #include "tools/capture/pixels.h"
 #include "tools/capture/png_output.h"
 
