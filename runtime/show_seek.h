@@ -53,5 +53,6 @@ inline constexpr int kLiveSeekFps = 60;
 // with drawing skipped, each with the spectrum of the music's own samples at
 // its time. The music is not touched: the caller starts or jumps it to ms,
 // and the next frame drawn at ms is then the one `quillhaven-capture --at ms`
-// draws. Takes well under a second of CPU for the end of the show.
+// draws. Its cost grows with ms (bench/seek); it allocates the spectrum
+// analyser for the length of the call.
 void SeekShow(int32_t ms);
