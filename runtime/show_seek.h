@@ -22,7 +22,11 @@
 // the static and object state is what those frames write, the GL state what
 // their state calls set. Then the front end draws the target frame as usual.
 // A seek backwards first puts back the state the show had right after
-// loading and goes forward from frame 0.
+// loading and goes forward from frame 0. It puts back the static and object
+// state only: the GL keeps what the later frames set, and the frames from 0
+// on set it again. That is exact as long as every piece of GL state a frame
+// reads is either set earlier in the same frames or left alike by every
+// frame; tests/seek holds backward seeks into every scene to that.
 #pragma once
 
 #include <cstdint>
