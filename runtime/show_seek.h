@@ -22,7 +22,11 @@
 // the static and object state is what those frames write, the GL state what
 // their state calls set. Then the front end draws the target frame as usual.
 // A seek backwards first puts back the state the show had right after
-// loading and goes forward from frame 0.
+// loading and goes forward from frame 0. It puts back the static and object
+// state only: the GL keeps what the later frames set, and the frames from 0
+// on set it again. That is exact as long as every piece of GL state a frame
+// reads is either set earlier in the same frames or left alike by every
+// frame; tests/seek holds backward seeks into every scene to that.
 #pragma once
 
 #include <cstdint>
@@ -53,5 +57,6 @@ inline constexpr int kLiveSeekFps = 60;
 // with drawing skipped, each with the spectrum of the music's own samples at
 // its time. The music is not touched: the caller starts or jumps it to ms,
 // and the next frame drawn at ms is then the one `quillhaven-capture --at ms`
-// draws. Takes well under a second of CPU for the end of the show.
+// draws. Its cost grows with ms (bench/seek); it allocates the spectrum
+// analyser for the length of the call.
 void SeekShow(int32_t ms);

@@ -1,13 +1,16 @@
 // Once the show is loaded, no frame allocates: the whole Timeline is played
 // against the shipped data, with both schedules, every scene and every beat
-// path, while the global operator new counts.
+// path, while the global operator new counts; and a seek over all of it.
 #include <gtest/gtest.h>
 
+#include "engine/mp3_decode.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/fake/null_gl.h"
+#include "runtime/frame_clock.h"
 #include "runtime/frame_loop.h"
 #include "runtime/production.h"
 #include "runtime/show_clock.h"
+#include "runtime/show_seek.h"
 #include "runtime/timeline.h"
 #include "show/random.h"
 #include "show/settings.h"
@@ -55,6 +58,16 @@ TEST_P(FrameBudgetTest, NoFrameOfTheShowAllocates) {
       ADD_FAILURE() << "the frame at " << clock.ms << " ms allocated " << count << " times";
     }
   }
+
+  // A seek backwards over the whole show on a frame clock's grid: the loaded
+  // state put back and every frame's logic run again, with nothing allocated.
+  DecodedAudio silence;
+  silence.rate = 44100;
+  FrameClock frameClock(silence);
+  const size_t before = AllocationCount();
+  SeekFrameGrid(frameClock, 60, FirstFrameAt(kShowEndMs, 60) + 1, FirstFrameAt(kShowEndMs, 60));
+  EXPECT_EQ(AllocationCount() - before, 0u) << "the seek allocated";
+
   UnloadShow();
   SetPlatform(nullptr);
   ProductionSettings = kDefaultSettings;

@@ -16,8 +16,10 @@
 #include <vector>
 
 #include "engine/mp3_decode.h"
+#include "engine/music.h"
 #include "platform/headless/headless_platform.h"
 #include "runtime/frame_clock.h"
+#include "runtime/show_seek.h"
 #include "show/segments.h"
 #include "show/tracks.h"
 #include "tools/capture/capture_options.h"
@@ -70,13 +72,17 @@ class KeptFrame final : public FrameReceiver {
   }
 };
 
-// The frame as it stands once the read-back has landed.
-std::vector<uint8_t> Draw(HeadlessPlatform& platform, OffscreenShow& show, int64_t frame) {
+// The frame at ms as it stands once the read-back has landed.
+std::vector<uint8_t> DrawAt(HeadlessPlatform& platform, OffscreenShow& show, int32_t ms) {
   KeptFrame kept;
   platform.SetFrameReceiver(&kept);
-  show.DrawFrame(FrameTimeMs(frame, kFps));
+  show.DrawFrame(ms);
   platform.SetFrameReceiver(nullptr);
   return kept.bgrx;
+}
+
+std::vector<uint8_t> Draw(HeadlessPlatform& platform, OffscreenShow& show, int64_t frame) {
+  return DrawAt(platform, show, FrameTimeMs(frame, kFps));
 }
 
 size_t PixelsApart(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
@@ -118,6 +124,28 @@ TEST_P(SeekTest, EverySceneReachedBySeekingEqualsTheFrameDrawnFromTheStart) {
         << "frame " << frames[i] << " (" << FrameTimeMs(frames[i], kFps)
         << " ms): " << PixelsApart(sought, fromStart[i]) << " pixels apart";
   }
+}
+
+// The live show's seek takes the spectrum from the music's own samples on a
+// 60 fps grid: the frame drawn after it is the one the capture's --at draws,
+// forwards and backwards, on a frame of the grid or between two.
+TEST(LiveSeek, GivesTheFrameTheCaptureDrawsAtThatMoment) {
+  DecodedAudio soundtrack;
+  ASSERT_EQ(DecodeMp3File("data/raredaz.mp3", 44100, soundtrack), Mp3Status::Ok);
+  HeadlessPlatform platform(HeadlessGl::Legacy);
+  OffscreenShow show(platform, soundtrack, {kMinFrameWidth, kMinFrameHeight, true, 1});
+  MusicOpen("data/raredaz.mp3", /*musicOn=*/false);
+  for (const int32_t ms : {150000, 64723, 81250}) {
+    SeekShow(ms);
+    const std::vector<uint8_t> live = DrawAt(platform, show, ms);
+    RestoreLoadedSnapshot();
+    show.Seek(kLiveSeekFps, 0, FirstFrameAt(ms, kLiveSeekFps));
+    const std::vector<uint8_t> captured = DrawAt(platform, show, ms);
+    ASSERT_EQ(live.size(), captured.size());
+    EXPECT_TRUE(live == captured) << ms << " ms: " << PixelsApart(live, captured)
+                                  << " pixels apart";
+  }
+  MusicClose();
 }
 
 INSTANTIATE_TEST_SUITE_P(PathsSchedulesSizes, SeekTest, testing::ValuesIn(kCases),

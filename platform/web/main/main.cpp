@@ -13,9 +13,9 @@
 //   QuillhavenFrame          one frame per animation frame, to the end
 //
 // A request for stills (?at=MS...) replaces the dialog and the music: the
-// capture's frame clock draws the show up to each moment, the picture is
-// placed in its frame as the capture places it, and the page keeps the
-// frames (QuillhavenStillsBegin / QuillhavenStartStills /
+// capture's frame clock and seek reach each moment, the picture is placed
+// in its frame as the capture places it, and the page keeps the frames
+// (QuillhavenStillsBegin / QuillhavenStartStills /
 // QuillhavenStillsAdvance).
 //
 // Every end goes through exit(): the status reaches the page, which shows
@@ -23,6 +23,7 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -41,6 +42,7 @@
 #include "runtime/production.h"
 #include "runtime/show_clock.h"
 #include "runtime/show_facts.h"
+#include "runtime/show_seek.h"
 #include "show/random.h"
 #include "show/segments.h"
 #include "show/settings.h"
@@ -73,6 +75,10 @@ MusicClock musicClock;
 // the 4:3 picture of the frame's layout; each still is that picture placed
 // between the frame's bars, as the capture composes its frames.
 struct Stills {
+  // The frame after a still between two frames of the grid: the state lies on
+  // no frame of it, so the next seek starts from the loaded state.
+  static constexpr int64_t kOffGrid = INT64_MAX;
+
   StillRequest request;
   FrameLayout layout;
   size_t next = 0;
@@ -174,26 +180,25 @@ EMSCRIPTEN_KEEPALIVE void QuillhavenStartStills() {
   LoadShowObjects();
 }
 
-// Draws frames for at most budgetMs of the page's time, so the page stays
-// responsive; returns the number of stills left (0: done, the show unloaded).
-// Frames run on the frame clock's grid and lead up to each still as the
-// capture's plan for `--at` does; the still is one more frame at exactly its
-// moment. A moment on the grid is that frame itself, so every still matches
-// `quillhaven-capture --at` with the same options as long as the moments
-// before it lie on the grid.
+// Draws stills for at most budgetMs of the page's time (at least one), so the
+// page stays responsive; returns the number of stills left (0: done, the
+// show unloaded). Each still is reached as the capture's `--at` reaches it:
+// a seek to the first frame of the clock's grid at or after its moment
+// (runtime/show_seek.h), then one frame at exactly its moment, so every still
+// matches `quillhaven-capture --at` with the same options.
 EMSCRIPTEN_KEEPALIVE int QuillhavenStillsAdvance(double budgetMs) {
   const double until = emscripten_get_now() + budgetMs;
   const std::vector<int32_t>& moments = stills.request.moments;
   while (stills.next < moments.size() && emscripten_get_now() < until) {
     const int32_t moment = moments[stills.next];
     const FramePlan plan = PlanStill(stills.request.fps, moment);
-    const bool still = stills.frame >= plan.firstKept;
-    stills.clock->SetTimeMs(plan.FrameMs(stills.frame));
-    if (still) platform.ReadNextFrame();
+    SeekFrameGrid(*stills.clock, plan.fps, stills.frame, plan.firstKept);
+    stills.clock->SetTimeMs(moment);
+    platform.ReadNextFrame();
     RunFrame(*stills.clock);
     PageFrameDrawn(CurrentMs);
-    if (!still || FrameTimeMs(stills.frame, plan.fps) == moment) ++stills.frame;
-    if (!still) continue;
+    const bool onGrid = FrameTimeMs(plan.firstKept, plan.fps) == moment;
+    stills.frame = onGrid ? plan.firstKept + 1 : Stills::kOffGrid;
     const FrameLayout& layout = stills.layout;
     stills.still.resize(static_cast<size_t>(layout.frameWidth) * layout.frameHeight * 4);
     ComposeFrame(layout, platform.Pixels().data(), stills.still.data());

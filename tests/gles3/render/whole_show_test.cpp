@@ -4,8 +4,9 @@
 // tube, swarm, flyover and blob and the additive glow of flares and light
 // volumes). Every still must reach 40 dB of PSNR against the 1.1 path's.
 //
-// Each schedule is drawn from the first frame at 10 fps, the lowest rate at
-// which every scene's setup gets a frame, as the capture tool draws it.
+// Each still is reached by a seek on the 10 fps grid, the lowest rate at
+// which every scene's setup gets a frame, as the capture tool reaches it
+// (tests/seek holds those frames to the ones drawn from the start).
 // The table of PSNRs goes to gles3-psnr-<schedule>.txt in the build folder;
 // a still under 50 dB leaves both pictures and their amplified difference
 // there as PPMs to look at.
@@ -65,8 +66,8 @@ class StillReceiver final : public FrameReceiver {
   }
 };
 
-// Draws one schedule from the start and calls keep(index, picture) for the
-// still of each moment.
+// Seeks one schedule from moment to moment and calls keep(index, picture)
+// for the still of each.
 template <typename Keep>
 void DrawSchedule(HeadlessGl api, bool random, const DecodedAudio& soundtrack,
                   const std::vector<Moment>& moments, Keep&& keep) {
@@ -75,17 +76,16 @@ void DrawSchedule(HeadlessGl api, bool random, const DecodedAudio& soundtrack,
   StillReceiver receiver;
   Picture still;
   receiver.target = &still;
-  size_t next = 0;
-  for (int64_t frame = 0; next < moments.size(); ++frame) {
-    const int32_t ms = FrameTimeMs(frame, kFps);
-    const bool kept = ms == moments[next].ms;
-    platform.SetFrameReceiver(kept ? &receiver : nullptr);
-    show.DrawFrame(ms);
-    if (!kept) continue;
-    platform.SetFrameReceiver(nullptr);  // the read-back may still be in flight
-    keep(next++, still);
+  int64_t next = 0;  // the show's next frame on the grid
+  for (size_t i = 0; i < moments.size(); ++i) {
+    const int64_t frame = FirstFrameAt(moments[i].ms, kFps);
+    show.Seek(kFps, next, frame);
+    platform.SetFrameReceiver(&receiver);
+    show.DrawFrame(moments[i].ms);
+    platform.SetFrameReceiver(nullptr);  // the read-back has landed
+    next = frame + 1;
+    keep(i, still);
   }
-  platform.SetFrameReceiver(nullptr);
 }
 
 // The difference, 8 times brighter, grey where both agree.
