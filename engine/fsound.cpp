@@ -220,7 +220,7 @@ int64_t FrameAtMs(int ms, int rate) {
 
 // Plays stream from frame on, on the device or the silent clock.
 void StartAt(const FSoundStream* stream, int64_t frame) {
-  Layer& layer = State();
+  SoundLayer& layer = State();
   layer.playing = stream;
   layer.lastPlayedFrames = frame;
   layer.silentStartNs = NowNs();
@@ -333,7 +333,7 @@ int FSOUND_Stream_GetTime(FSoundStream* stream) {
 }
 
 bool FSOUND_Stream_SetTime(FSoundStream* stream, int ms) {
-  Layer& layer = State();
+  SoundLayer& layer = State();
   if (!IsOpen(stream) || ms < 0) return Fail(FSOUND_ERR_INVALID_PARAM);
   const int64_t frame = FrameAtMs(ms, layer.mixRate);
   if (stream != layer.playing) {
