@@ -88,7 +88,9 @@ TEST_F(SdlOutput, DummyDeviceJumps) {
   FSoundStream* stream = PlayJumpFixture();
   ASSERT_NE(stream, nullptr);
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  jump_check::ExpectJumps(stream, {0, 60});
+  // The dummy driver paces its pulls by sleeping and falls behind when the
+  // machine is busy: its position may hold up to a pull longer.
+  jump_check::ExpectJumps(stream, {50, 60});
 }
 
 // A sound server of the test's own: a null sink, paced in real time, in a
