@@ -422,9 +422,13 @@ const pageState = (page) => page.evaluate(() => ({
   gain: Module.page.audioRate() ? Module.page.outputGain() : null,
 }));
 
+// The last frame's moment and the frames of music heard.
+const clockAndMusic = (page) => page.evaluate(() => [Module.page.lastMs,
+  Module.page.audioHeardFrames()]);
+
 // The control bar by mouse, keys and touch: each input stops, goes full
-// screen and back, mutes (the clock keeps running) and starts again after
-// the end. The bar hides while the pointer is still.
+// screen and back, mutes (the clock keeps running), pauses and plays on, and
+// starts again after the end. The bar hides while the pointer is still.
 const kControls = {
   mouse: {
     viewport: { width: 1280, height: 800 },
@@ -435,7 +439,7 @@ const kControls = {
     viewport: { width: 1280, height: 800 },
     wake: () => Promise.resolve(),
     press: (page, id) => page.keyboard.press(
-      { stop: 'Escape', fullscreen: 'f', mute: 'm', replay: 'r' }[id]),
+      { stop: 'Escape', pause: 'Space', fullscreen: 'f', mute: 'm', replay: 'r' }[id]),
   },
   touch: {
     viewport: { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
@@ -479,11 +483,45 @@ for (const [input, how] of Object.entries(kControls)) {
     await how.press(page, 'mute');
     assert.equal((await pageState(page)).gain, 1);
     await how.wake(page);
+    await how.press(page, 'pause');
+    assert.equal(await page.$eval('#pause', (button) => button.getAttribute('aria-pressed')),
+                 'true');
+    await sleep(300);
+    const paused = await clockAndMusic(page);
+    await sleep(1000);
+    assert.deepEqual(await clockAndMusic(page), paused, 'paused, picture and music stand still');
+    await how.wake(page);
+    await how.press(page, 'pause');
+    await sleep(1000);
+    assert.ok((await clockAndMusic(page))[0] > paused[0] + 500, 'played on, the clock runs');
+    await how.wake(page);
     await how.press(page, 'stop');
     assert.equal(await waitForState(page, ['ended', 'error'], 30000), 'ended');
     assert.equal(await page.evaluate(() => document.activeElement.id), 'replay');
     await Promise.all([page.waitForNavigation(), how.press(page, 'replay')]);
     await waitForState(page, ['dialog']);
+    assert.deepEqual(page.consoleErrors, []);
+    await page.close();
+  });
+}
+
+// A pause holds the clock, with music or without: after it the show goes on
+// from the paused moment, not from where the time of the pause would take it.
+for (const music of [true, false]) {
+  test(`a pause ${music ? 'with' : 'without'} music holds the clock`, async ({ browser, server }) => {
+    const page = await open(browser, server.url);
+    await go(page, { music });
+    await waitForState(page, ['playing']);
+    await sleep(1000);
+    await page.keyboard.press('Space');
+    await sleep(300);
+    const [pausedMs] = await clockAndMusic(page);
+    await sleep(2000);
+    await page.keyboard.press('Space');
+    await sleep(500);
+    const [ms] = await clockAndMusic(page);
+    assert.ok(ms > pausedMs && ms < pausedMs + 1200,
+              `half a second after the pause, the show is at ${ms} ms (paused at ${pausedMs})`);
     assert.deepEqual(page.consoleErrors, []);
     await page.close();
   });
@@ -589,6 +627,59 @@ test('a tab in the background keeps the music and the clock', async ({ browser, 
   const [ms, heardMs] = await page.evaluate(() => [Module.page.lastMs,
     Module.page.audioHeardFrames() / 44.1]);
   assert.ok(Math.abs(ms - heardMs) < 500, `the picture is at the music (${ms} / ${heardMs} ms)`);
+  await page.close();
+});
+
+// A jump in the music (the sound layer's flush): every chunk queued and not
+// over stops, nothing new is placed before the jump, and the frames heard
+// pass over the dropped ones, so the position is the first frame after the
+// jump as it is heard. The page keeps a list of the chunks it starts.
+test('a flush drops the queued music and the frames heard skip it', async ({ browser, server }) => {
+  const page = await open(browser, server.url, {
+    before: () => {
+      window.startedChunks = [];
+      const { start, stop } = AudioBufferSourceNode.prototype;
+      AudioBufferSourceNode.prototype.start = function (when) {
+        window.startedChunks.push({ node: this, when, stopped: false });
+        return start.apply(this, arguments);
+      };
+      AudioBufferSourceNode.prototype.stop = function () {
+        window.startedChunks.find((chunk) => chunk.node === this).stopped = true;
+        return stop.apply(this, arguments);
+      };
+    },
+  });
+  await go(page, { music: true });
+  await waitForState(page, ['playing']);
+  await sleep(1500);
+  const seen = await page.evaluate(async () => {
+    const chunks = window.startedChunks;
+    const context = chunks[0].node.context;
+    const queuedBefore = chunks.length;
+    const now = context.currentTime;
+    const heardBefore = Module.page.audioHeardFrames();
+    Module.page.audioFlush();
+    const unfinished = chunks.slice(0, queuedBefore)
+      .filter((chunk) => chunk.when + chunk.node.buffer.duration > now);
+    const begun = performance.now();
+    await new Promise((resolve) => setTimeout(resolve, 400));
+    const heardAfter = Module.page.audioHeardFrames();
+    const elapsed = (performance.now() - begun) / 1000;
+    return {
+      unfinished: unfinished.length,
+      stillQueued: unfinished.filter((chunk) => !chunk.stopped).length,
+      placedBeforeTheJump: chunks.slice(queuedBefore).filter((chunk) => chunk.when < now).length,
+      placedAfter: chunks.length - queuedBefore,
+      skipped: (heardAfter - heardBefore) / context.sampleRate - elapsed,
+    };
+  });
+  assert.ok(seen.unfinished >= 2, `music was queued ahead (${seen.unfinished} chunks)`);
+  assert.equal(seen.stillQueued, 0, 'every unfinished chunk is stopped');
+  assert.ok(seen.placedAfter > 0, 'the queue starts again');
+  assert.equal(seen.placedBeforeTheJump, 0);
+  assert.ok(seen.skipped > 0.3 && seen.skipped < 0.7,
+            `the frames heard pass over the dropped lead (${seen.skipped.toFixed(3)} s)`);
+  assert.deepEqual(page.consoleErrors, []);
   await page.close();
 });
 

@@ -11,6 +11,8 @@
 //   QuillhavenShowDownload   per animation frame while the rest downloads
 //   QuillhavenStartShow      all data in: the rest of the loading, the music
 //   QuillhavenFrame          one frame per animation frame, to the end
+//   QuillhavenSetMusicTime   on resuming without sound: the silent output's
+//                            clock put back to the paused moment
 //
 // A request for stills (?at=MS...) replaces the dialog and the music: the
 // capture's frame clock draws the show up to each moment, the picture is
@@ -141,6 +143,12 @@ EMSCRIPTEN_KEEPALIVE int QuillhavenFrame() {
   if (FrameLoopContinues()) return 1;
   EndShow();
   std::exit(0);
+}
+
+// The music (and with it the show's clock) at ms; a playing device drops
+// what it has queued.
+EMSCRIPTEN_KEEPALIVE void QuillhavenSetMusicTime(int ms) {
+  MusicSetTime(ms);
 }
 
 // The query's values, each read as the capture reads its option; a null

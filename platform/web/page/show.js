@@ -22,10 +22,10 @@ function beginShow(fullscreen, musicOn, rate) {
     if (page.over) return;
     call('QuillhavenStartShow');
     if (page.over) return;
-    setState('playing', 'Playing. Escape stops, F is full screen, M mutes.');
+    setState('playing', 'Playing. Space pauses, Escape stops, F is full screen, M mutes.');
     wakeBar();
     const frame = () => {
-      if (call('QuillhavenFrame') === 1) requestAnimationFrame(frame);
+      if (page.paused || call('QuillhavenFrame') === 1) requestAnimationFrame(frame);
     };
     requestAnimationFrame(frame);
   }, (error) => fail(error.message));

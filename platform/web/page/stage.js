@@ -3,6 +3,7 @@
 // into the window at 4:3, in full screen too. The stage (canvas and control
 // bar) is what goes full screen.
 import { byId, page, restart, setState, state, stopShow } from './page_state.js';
+import { togglePause } from './pause.js';
 import { toggleMute } from './sound_out.js';
 
 let quitAsked = false;
@@ -62,10 +63,12 @@ function pictureLost(text) {
   setState('lost', 'The show has stopped: the picture was lost.');
 }
 
-// Escape stops, F toggles full screen, M mutes, R starts again after the end.
-// Not while the dialog has the keys (Enter and Tab are its own).
+// Escape stops, Space pauses, F toggles full screen, M mutes, R starts again
+// after the end. Not while the dialog has the keys (Enter and Tab are its
+// own), and Space not on a control, which Space presses.
 const kKeys = {
   Escape: stop,
+  ' ': togglePause,
   f: toggleFullscreen,
   m: toggleMute,
   r: () => {
@@ -78,7 +81,9 @@ function onKey(event) {
   const key = event.key.length === 1 ? event.key.toLowerCase() : event.key;
   const action = kKeys[key];
   if (!action || state() === 'dialog') return;
+  if (key === ' ' && event.target.closest('button, input, select')) return;
   if (key !== 'Escape' && !playing() && key !== 'r') return;
+  if (key === ' ') event.preventDefault();
   action();
   wakeBar();
 }
@@ -90,6 +95,7 @@ export function setUpStage() {
   }
   stage.addEventListener('focusin', wakeBar);
   byId('stop').addEventListener('click', stop);
+  byId('pause').addEventListener('click', togglePause);
   byId('fullscreen').addEventListener('click', toggleFullscreen);
   byId('mute').addEventListener('click', toggleMute);
   byId('replay').addEventListener('click', restart);
