@@ -527,6 +527,85 @@ for (const music of [true, false]) {
   });
 }
 
+// The seek bar by mouse (a click, then a drag back), keys and touch: the
+// show is at each chosen moment within half a second, a jump back included;
+// the clock is the music's, so the music has jumped with the picture.
+const kSeekBarPoint = (page, fraction) => page.$eval('#seekbar', (bar, f) => {
+  const box = bar.getBoundingClientRect();
+  return [box.x + box.width * f, box.y + box.height / 2];
+}, fraction);
+const kSeekInputs = {
+  mouse: {
+    viewport: { width: 1280, height: 800 },
+    seek: async (page, from, to) => {
+      await page.mouse.move(...await kSeekBarPoint(page, from));
+      await page.mouse.down();
+      await page.mouse.move(...await kSeekBarPoint(page, to), { steps: 5 });
+      await page.mouse.up();
+    },
+  },
+  touch: {
+    viewport: { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
+    seek: async (page, from, to) => page.touchscreen.tap(...await kSeekBarPoint(page, to)),
+  },
+};
+const kShowMs = 155120;
+async function showAt(page, wantedMs, slackMs) {
+  await sleep(500);
+  const ms = await page.evaluate(() => Module.page.lastMs);
+  assert.ok(Math.abs(ms - wantedMs) <= slackMs,
+            `half a second after the seek the show is at ${ms} ms, wanted ${wantedMs} ms`);
+  return ms;
+}
+for (const [input, how] of Object.entries(kSeekInputs)) {
+  test(`the seek bar by ${input}: forward and back`, async ({ browser, server }) => {
+    const page = await open(browser, server.url, { viewport: how.viewport });
+    await go(page, { resolution: 'Fit window' });
+    await waitForState(page, ['playing']);
+    await sleep(1000);
+    // A thumb's width of the range is a few seconds of the show.
+    const slack = 5000;
+    await how.seek(page, 0.6, 0.6);
+    await showAt(page, 0.6 * kShowMs, slack);
+    await how.seek(page, 0.8, 0.1);
+    await showAt(page, 0.1 * kShowMs, slack);
+    const [valueText, marks] = await page.evaluate(() => [
+      document.getElementById('seekbar').getAttribute('aria-valuetext'),
+      [...document.querySelectorAll('#seekmarks .mark')].map((mark) => mark.title)]);
+    assert.match(valueText, /^\d:\d\d, \w+$/);
+    const scene = valueText.split(', ')[1];
+    assert.ok(marks.some((title) => title.startsWith(scene + ' at ')), `${scene} among ${marks}`);
+    assert.deepEqual(page.consoleErrors, []);
+    await page.close();
+  });
+}
+
+test('the seek bar by keys: Right and Left jump 5 s, Home to the start', async ({ browser, server }) => {
+  const page = await open(browser, server.url);
+  await go(page);
+  await waitForState(page, ['playing']);
+  await page.keyboard.press('Space');
+  await sleep(300);
+  const pausedMs = await page.evaluate(() => Module.page.lastMs);
+  for (const [keys, wanted] of [
+    [['ArrowRight', 'ArrowRight', 'ArrowRight'], pausedMs + 15000],
+    [['ArrowLeft'], pausedMs + 10000],
+    [['Home'], 0],
+  ]) {
+    for (const key of keys) await page.keyboard.press(key);
+    // Paused: the frame at the new moment is drawn and held.
+    assert.equal(await showAt(page, wanted, 0), wanted);
+  }
+  await page.keyboard.press('Space');
+  await showAt(page, 500, 500);
+  await page.focus('#seekbar');
+  await page.keyboard.press('ArrowRight');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'seekbar');
+  assert.ok(await page.evaluate(() => Module.page.lastMs) >= 5000, 'the focused bar jumps 5 s');
+  assert.deepEqual(page.consoleErrors, []);
+  await page.close();
+});
+
 test('the bar hides while the pointer is still', async ({ browser, server }) => {
   const page = await open(browser, server.url);
   await go(page);
