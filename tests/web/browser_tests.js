@@ -606,6 +606,45 @@ test('the seek bar by keys: Right and Left jump 5 s, Home to the start', async (
   await page.close();
 });
 
+// A link to a moment: Go! starts the show there; a moment that is none is
+// refused before the dialog and the show starts from the beginning.
+for (const row of [
+  { hash: '#t=2:05', startsAt: 125000 },
+  { hash: '#t=90000', startsAt: 90000 },
+  { hash: '#t=2:75', refused: true },
+  { hash: '#t=soon', refused: true },
+  { hash: '#t=999999', refused: true },
+]) {
+  test(`a link to a moment: ${row.hash}`, async ({ browser, server }) => {
+    const page = await open(browser, server.url + row.hash);
+    await waitForState(page, ['dialog']);
+    const message = await page.$eval('#message', (element) => element.textContent);
+    if (row.refused) assert.match(message, /is not a moment of the show: give minutes and seconds/);
+    else assert.equal(message, '');
+    await go(page);
+    await waitForState(page, ['playing']);
+    await showAt(page, row.refused ? 500 : row.startsAt, 1000);
+    assert.deepEqual(page.consoleErrors, []);
+    await page.close();
+  });
+}
+
+test('the Link button puts the moment on screen into the address', async ({ browser, server }) => {
+  const page = await open(browser, server.url);
+  await go(page);
+  await waitForState(page, ['playing']);
+  await page.keyboard.press('Space');
+  for (let i = 0; i < 6; ++i) await page.keyboard.press('ArrowRight');
+  await sleep(300);
+  const ms = await page.evaluate(() => Module.page.lastMs);
+  await page.click('#link');
+  const hash = await page.evaluate(() => location.hash);
+  const seconds = Math.floor(ms / 1000);
+  assert.equal(hash, `#t=${Math.floor(seconds / 60)}:${String(seconds % 60).padStart(2, '0')}`);
+  assert.deepEqual(page.consoleErrors, []);
+  await page.close();
+});
+
 test('the bar hides while the pointer is still', async ({ browser, server }) => {
   const page = await open(browser, server.url);
   await go(page);

@@ -3,6 +3,7 @@
 import { byId, call, fail, page, setState } from './page_state.js';
 import { loadData } from './data.js';
 import { frameShown, setUpSeekBar } from './seek_bar.js';
+import { goToLinkedMoment } from './moment_link.js';
 import { openAudio } from './sound_out.js';
 import { toggleFullscreen, wakeBar } from './stage.js';
 
@@ -26,6 +27,7 @@ function beginShow(fullscreen, musicOn, rate) {
     if (page.over) return;
     setUpSeekBar();
     setState('playing', 'Playing. Space pauses, Escape stops, F is full screen, M mutes.');
+    goToLinkedMoment();
     wakeBar();
     const frame = () => {
       if (page.paused || call('QuillhavenFrame') === 1) requestAnimationFrame(frame);
