@@ -1,5 +1,6 @@
 #include "runtime/timeline.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include "scenes/scenes.h"
@@ -64,6 +65,23 @@ void WriteSegment(const ShowSegment& segment, const Triplet& scene) {
 }
 
 }  // namespace
+
+SegmentScene ScheduledScene(const ShowSegment& segment) {
+  const SceneProc render = RenderTrack.At(segment.start);
+  const auto found = std::find_if(std::begin(kSceneTriplets), std::end(kSceneTriplets),
+                                  [&](const Triplet& scene) { return scene.render == render; });
+  return static_cast<SegmentScene>(found - std::begin(kSceneTriplets));
+}
+
+const char* SceneName(SegmentScene scene) {
+  // Indexed by SegmentScene.
+  static constexpr const char* kNames[] = {
+      "Opening", "Tube",  "Stream",    "Mosaic",    "Flyover", "Plasma",  "Swarm",
+      "Blob",    "Beams", "Greetings", "Greetings", "Credits", "Credits",
+  };
+  static_assert(std::size(kNames) == std::size(kSceneTriplets));
+  return kNames[static_cast<size_t>(scene)];
+}
 
 void BuildFixedSchedule() {
   ResetTracksToBackgroundAndOverlays();

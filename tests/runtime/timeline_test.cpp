@@ -196,6 +196,40 @@ TEST(RandomSchedule, EverySegmentsSetupAndAfterSwapBelongToTheSceneOfItsRender) 
   EXPECT_EQ(rendersSeen.size(), std::size(kChoiceScenes));
 }
 
+// The scene each schedule plays on a segment, as the web page's seek bar
+// names it, read back from the built tables.
+const struct {
+  SceneProc render;
+  const char* name;
+} kNamedRenders[] = {
+    {OpeningRender, "Opening"},      {TubeRender, "Tube"},
+    {StreamRender, "Stream"},        {MosaicRender, "Mosaic"},
+    {FlyoverRender, "Flyover"},      {PlasmaRender, "Plasma"},
+    {SwarmRender, "Swarm"},          {BlobRender, "Blob"},
+    {BeamsRender, "Beams"},          {GreetingsRender1, "Greetings"},
+    {GreetingsRender2, "Greetings"}, {CreditsRender1, "Credits"},
+    {CreditsRender2, "Credits"},
+};
+
+TEST(ScheduledScene, NamesTheSceneEachScheduleBuiltOnEverySegment) {
+  BuildFixedSchedule();
+  for (const ShowSegment& segment : kShowSegments) {
+    EXPECT_EQ(ScheduledScene(segment), segment.fixed) << "segment at " << segment.start;
+  }
+  for (uint64_t seed : {1u, 7u, 23u}) {
+    SeedRandom(seed);
+    BuildRandomSchedule();
+    for (const ShowSegment& segment : kShowSegments) {
+      const SceneProc render = RenderTrack.At(segment.start);
+      const auto named = std::find_if(std::begin(kNamedRenders), std::end(kNamedRenders),
+                                      [&](const auto& row) { return row.render == render; });
+      ASSERT_NE(named, std::end(kNamedRenders));
+      EXPECT_STREQ(SceneName(ScheduledScene(segment)), named->name)
+          << "seed " << seed << ", segment at " << segment.start;
+    }
+  }
+}
+
 TEST(SceneOnce, RunsOncePerStretchOfItsScene) {
   SceneId = 0;
   EXPECT_TRUE(TakeSceneOnce(10));

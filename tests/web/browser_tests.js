@@ -422,9 +422,13 @@ const pageState = (page) => page.evaluate(() => ({
   gain: Module.page.audioRate() ? Module.page.outputGain() : null,
 }));
 
+// The last frame's moment and the frames of music heard.
+const clockAndMusic = (page) => page.evaluate(() => [Module.page.lastMs,
+  Module.page.audioHeardFrames()]);
+
 // The control bar by mouse, keys and touch: each input stops, goes full
-// screen and back, mutes (the clock keeps running) and starts again after
-// the end. The bar hides while the pointer is still.
+// screen and back, mutes (the clock keeps running), pauses and plays on, and
+// starts again after the end. The bar hides while the pointer is still.
 const kControls = {
   mouse: {
     viewport: { width: 1280, height: 800 },
@@ -435,7 +439,7 @@ const kControls = {
     viewport: { width: 1280, height: 800 },
     wake: () => Promise.resolve(),
     press: (page, id) => page.keyboard.press(
-      { stop: 'Escape', fullscreen: 'f', mute: 'm', replay: 'r' }[id]),
+      { stop: 'Escape', pause: 'Space', fullscreen: 'f', mute: 'm', replay: 'r' }[id]),
   },
   touch: {
     viewport: { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
@@ -479,6 +483,18 @@ for (const [input, how] of Object.entries(kControls)) {
     await how.press(page, 'mute');
     assert.equal((await pageState(page)).gain, 1);
     await how.wake(page);
+    await how.press(page, 'pause');
+    assert.equal(await page.$eval('#pause', (button) => button.getAttribute('aria-pressed')),
+                 'true');
+    await sleep(300);
+    const paused = await clockAndMusic(page);
+    await sleep(1000);
+    assert.deepEqual(await clockAndMusic(page), paused, 'paused, picture and music stand still');
+    await how.wake(page);
+    await how.press(page, 'pause');
+    await sleep(1000);
+    assert.ok((await clockAndMusic(page))[0] > paused[0] + 500, 'played on, the clock runs');
+    await how.wake(page);
     await how.press(page, 'stop');
     assert.equal(await waitForState(page, ['ended', 'error'], 30000), 'ended');
     assert.equal(await page.evaluate(() => document.activeElement.id), 'replay');
@@ -488,6 +504,146 @@ for (const [input, how] of Object.entries(kControls)) {
     await page.close();
   });
 }
+
+// A pause holds the clock, with music or without: after it the show goes on
+// from the paused moment, not from where the time of the pause would take it.
+for (const music of [true, false]) {
+  test(`a pause ${music ? 'with' : 'without'} music holds the clock`, async ({ browser, server }) => {
+    const page = await open(browser, server.url);
+    await go(page, { music });
+    await waitForState(page, ['playing']);
+    await sleep(1000);
+    await page.keyboard.press('Space');
+    await sleep(300);
+    const [pausedMs] = await clockAndMusic(page);
+    await sleep(2000);
+    await page.keyboard.press('Space');
+    await sleep(500);
+    const [ms] = await clockAndMusic(page);
+    assert.ok(ms > pausedMs && ms < pausedMs + 1200,
+              `half a second after the pause, the show is at ${ms} ms (paused at ${pausedMs})`);
+    assert.deepEqual(page.consoleErrors, []);
+    await page.close();
+  });
+}
+
+// The seek bar by mouse (a click, then a drag back), keys and touch: the
+// show is at each chosen moment within half a second, a jump back included;
+// the clock is the music's, so the music has jumped with the picture.
+const kSeekBarPoint = (page, fraction) => page.$eval('#seekbar', (bar, f) => {
+  const box = bar.getBoundingClientRect();
+  return [box.x + box.width * f, box.y + box.height / 2];
+}, fraction);
+const kSeekInputs = {
+  mouse: {
+    viewport: { width: 1280, height: 800 },
+    seek: async (page, from, to) => {
+      await page.mouse.move(...await kSeekBarPoint(page, from));
+      await page.mouse.down();
+      await page.mouse.move(...await kSeekBarPoint(page, to), { steps: 5 });
+      await page.mouse.up();
+    },
+  },
+  touch: {
+    viewport: { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
+    seek: async (page, from, to) => page.touchscreen.tap(...await kSeekBarPoint(page, to)),
+  },
+};
+const kShowMs = 155120;
+async function showAt(page, wantedMs, slackMs) {
+  await sleep(500);
+  const ms = await page.evaluate(() => Module.page.lastMs);
+  assert.ok(Math.abs(ms - wantedMs) <= slackMs,
+            `half a second after the seek the show is at ${ms} ms, wanted ${wantedMs} ms`);
+  return ms;
+}
+for (const [input, how] of Object.entries(kSeekInputs)) {
+  test(`the seek bar by ${input}: forward and back`, async ({ browser, server }) => {
+    const page = await open(browser, server.url, { viewport: how.viewport });
+    await go(page, { resolution: 'Fit window' });
+    await waitForState(page, ['playing']);
+    await sleep(1000);
+    // A thumb's width of the range is a few seconds of the show.
+    const slack = 5000;
+    await how.seek(page, 0.6, 0.6);
+    await showAt(page, 0.6 * kShowMs, slack);
+    await how.seek(page, 0.8, 0.1);
+    await showAt(page, 0.1 * kShowMs, slack);
+    const [valueText, marks] = await page.evaluate(() => [
+      document.getElementById('seekbar').getAttribute('aria-valuetext'),
+      [...document.querySelectorAll('#seekmarks .mark')].map((mark) => mark.title)]);
+    assert.match(valueText, /^\d:\d\d, \w+$/);
+    const scene = valueText.split(', ')[1];
+    assert.ok(marks.some((title) => title.startsWith(scene + ' at ')), `${scene} among ${marks}`);
+    assert.deepEqual(page.consoleErrors, []);
+    await page.close();
+  });
+}
+
+test('the seek bar by keys: Right and Left jump 5 s, Home to the start', async ({ browser, server }) => {
+  const page = await open(browser, server.url);
+  await go(page);
+  await waitForState(page, ['playing']);
+  await page.keyboard.press('Space');
+  await sleep(300);
+  const pausedMs = await page.evaluate(() => Module.page.lastMs);
+  for (const [keys, wanted] of [
+    [['ArrowRight', 'ArrowRight', 'ArrowRight'], pausedMs + 15000],
+    [['ArrowLeft'], pausedMs + 10000],
+    [['Home'], 0],
+  ]) {
+    for (const key of keys) await page.keyboard.press(key);
+    // Paused: the frame at the new moment is drawn and held.
+    assert.equal(await showAt(page, wanted, 0), wanted);
+  }
+  await page.keyboard.press('Space');
+  await showAt(page, 500, 500);
+  await page.focus('#seekbar');
+  await page.keyboard.press('ArrowRight');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'seekbar');
+  assert.ok(await page.evaluate(() => Module.page.lastMs) >= 5000, 'the focused bar jumps 5 s');
+  assert.deepEqual(page.consoleErrors, []);
+  await page.close();
+});
+
+// A link to a moment: Go! starts the show there; a moment that is none is
+// refused before the dialog and the show starts from the beginning.
+for (const row of [
+  { hash: '#t=2:05', startsAt: 125000 },
+  { hash: '#t=90000', startsAt: 90000 },
+  { hash: '#t=2:75', refused: true },
+  { hash: '#t=soon', refused: true },
+  { hash: '#t=999999', refused: true },
+]) {
+  test(`a link to a moment: ${row.hash}`, async ({ browser, server }) => {
+    const page = await open(browser, server.url + row.hash);
+    await waitForState(page, ['dialog']);
+    const message = await page.$eval('#message', (element) => element.textContent);
+    if (row.refused) assert.match(message, /is not a moment of the show: give minutes and seconds/);
+    else assert.equal(message, '');
+    await go(page);
+    await waitForState(page, ['playing']);
+    await showAt(page, row.refused ? 500 : row.startsAt, 1000);
+    assert.deepEqual(page.consoleErrors, []);
+    await page.close();
+  });
+}
+
+test('the Link button puts the moment on screen into the address', async ({ browser, server }) => {
+  const page = await open(browser, server.url);
+  await go(page);
+  await waitForState(page, ['playing']);
+  await page.keyboard.press('Space');
+  for (let i = 0; i < 6; ++i) await page.keyboard.press('ArrowRight');
+  await sleep(300);
+  const ms = await page.evaluate(() => Module.page.lastMs);
+  await page.click('#link');
+  const hash = await page.evaluate(() => location.hash);
+  const seconds = Math.floor(ms / 1000);
+  assert.equal(hash, `#t=${Math.floor(seconds / 60)}:${String(seconds % 60).padStart(2, '0')}`);
+  assert.deepEqual(page.consoleErrors, []);
+  await page.close();
+});
 
 test('the bar hides while the pointer is still', async ({ browser, server }) => {
   const page = await open(browser, server.url);
@@ -589,6 +745,59 @@ test('a tab in the background keeps the music and the clock', async ({ browser, 
   const [ms, heardMs] = await page.evaluate(() => [Module.page.lastMs,
     Module.page.audioHeardFrames() / 44.1]);
   assert.ok(Math.abs(ms - heardMs) < 500, `the picture is at the music (${ms} / ${heardMs} ms)`);
+  await page.close();
+});
+
+// A jump in the music (the sound layer's flush): every chunk queued and not
+// over stops, nothing new is placed before the jump, and the frames heard
+// pass over the dropped ones, so the position is the first frame after the
+// jump as it is heard. The page keeps a list of the chunks it starts.
+test('a flush drops the queued music and the frames heard skip it', async ({ browser, server }) => {
+  const page = await open(browser, server.url, {
+    before: () => {
+      window.startedChunks = [];
+      const { start, stop } = AudioBufferSourceNode.prototype;
+      AudioBufferSourceNode.prototype.start = function (when) {
+        window.startedChunks.push({ node: this, when, stopped: false });
+        return start.apply(this, arguments);
+      };
+      AudioBufferSourceNode.prototype.stop = function () {
+        window.startedChunks.find((chunk) => chunk.node === this).stopped = true;
+        return stop.apply(this, arguments);
+      };
+    },
+  });
+  await go(page, { music: true });
+  await waitForState(page, ['playing']);
+  await sleep(1500);
+  const seen = await page.evaluate(async () => {
+    const chunks = window.startedChunks;
+    const context = chunks[0].node.context;
+    const queuedBefore = chunks.length;
+    const now = context.currentTime;
+    const heardBefore = Module.page.audioHeardFrames();
+    Module.page.audioFlush();
+    const unfinished = chunks.slice(0, queuedBefore)
+      .filter((chunk) => chunk.when + chunk.node.buffer.duration > now);
+    const begun = performance.now();
+    await new Promise((resolve) => setTimeout(resolve, 400));
+    const heardAfter = Module.page.audioHeardFrames();
+    const elapsed = (performance.now() - begun) / 1000;
+    return {
+      unfinished: unfinished.length,
+      stillQueued: unfinished.filter((chunk) => !chunk.stopped).length,
+      placedBeforeTheJump: chunks.slice(queuedBefore).filter((chunk) => chunk.when < now).length,
+      placedAfter: chunks.length - queuedBefore,
+      skipped: (heardAfter - heardBefore) / context.sampleRate - elapsed,
+    };
+  });
+  assert.ok(seen.unfinished >= 2, `music was queued ahead (${seen.unfinished} chunks)`);
+  assert.equal(seen.stillQueued, 0, 'every unfinished chunk is stopped');
+  assert.ok(seen.placedAfter > 0, 'the queue starts again');
+  assert.equal(seen.placedBeforeTheJump, 0);
+  assert.ok(seen.skipped > 0.3 && seen.skipped < 0.7,
+            `the frames heard pass over the dropped lead (${seen.skipped.toFixed(3)} s)`);
+  assert.deepEqual(page.consoleErrors, []);
   await page.close();
 });
 

@@ -11,6 +11,10 @@
 //   QuillhavenShowDownload   per animation frame while the rest downloads
 //   QuillhavenStartShow      all data in: the rest of the loading, the music
 //   QuillhavenFrame          one frame per animation frame, to the end
+//   QuillhavenSetMusicTime   on resuming without sound: the silent output's
+//                            clock put back to the paused moment
+//   QuillhavenSceneMarks     after QuillhavenStartShow: the schedule's scenes
+//   QuillhavenSeek           between frames: the show and the music at ms
 //
 // A request for stills (?at=MS...) replaces the dialog and the music: the
 // capture's frame clock and seek reach each moment, the picture is placed
@@ -28,6 +32,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/mp3_decode.h"
@@ -43,6 +48,7 @@
 #include "runtime/show_clock.h"
 #include "runtime/show_facts.h"
 #include "runtime/show_seek.h"
+#include "runtime/timeline.h"
 #include "show/random.h"
 #include "show/segments.h"
 #include "show/settings.h"
@@ -147,6 +153,34 @@ EMSCRIPTEN_KEEPALIVE int QuillhavenFrame() {
   if (FrameLoopContinues()) return 1;
   EndShow();
   std::exit(0);
+}
+
+// The music (and with it the show's clock) at ms; a playing device drops
+// what it has queued.
+EMSCRIPTEN_KEEPALIVE void QuillhavenSetMusicTime(int ms) {
+  MusicSetTime(ms);
+}
+
+// The scenes of the built schedule for the seek bar: "start name" lines in
+// time order, a scene that goes on over the next segment named once.
+EMSCRIPTEN_KEEPALIVE const char* QuillhavenSceneMarks() {
+  static std::string marks;
+  marks.clear();
+  const char* last = nullptr;
+  for (const ShowSegment& segment : kShowSegments) {
+    const char* name = SceneName(ScheduledScene(segment));
+    if (last && std::string_view(name) == last) continue;
+    marks += std::to_string(segment.start) + ' ' + name + '\n';
+    last = name;
+  }
+  return marks.c_str();
+}
+
+// The show's state becomes that of a 60 fps frame grid at ms, and the music
+// jumps there, dropping what is queued; the next frame drawn is at ms.
+EMSCRIPTEN_KEEPALIVE void QuillhavenSeek(int ms) {
+  SeekShow(ms);
+  MusicSetTime(ms);
 }
 
 // The query's values, each read as the capture reads its option; a null

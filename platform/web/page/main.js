@@ -8,6 +8,7 @@ import { byId, call, fail, moduleHooks, page, setState } from './page_state.js';
 import './dialog.js';
 import './mp3_decoding.js';
 import './show.js';
+import { readMomentLink, setUpMomentLink } from './moment_link.js';
 import { setUpStage } from './stage.js';
 import { drawStills } from './stills.js';
 
@@ -19,7 +20,10 @@ function lengthText(ms) {
 // After the show's main(): the platform is installed.
 function start() {
   setUpStage();
-  byId('length').textContent = lengthText(call('QuillhavenShowLengthMs'));
+  setUpMomentLink();
+  const lengthMs = call('QuillhavenShowLengthMs');
+  byId('length').textContent = lengthText(lengthMs);
+  readMomentLink(lengthMs);
   const params = new URLSearchParams(location.search);
   if (params.has('at')) drawStills(params);
   else call('QuillhavenDialogShow');

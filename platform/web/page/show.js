@@ -2,6 +2,8 @@
 // AudioContext), the download, then one frame per animation frame to the end.
 import { byId, call, fail, page, setState } from './page_state.js';
 import { loadData } from './data.js';
+import { frameShown, setUpSeekBar } from './seek_bar.js';
+import { goToLinkedMoment } from './moment_link.js';
 import { openAudio } from './sound_out.js';
 import { toggleFullscreen, wakeBar } from './stage.js';
 
@@ -11,6 +13,7 @@ page.lastMs = -1;  // the last frame's CurrentMs
 function frameDrawn(ms) {
   page.frames += 1;
   page.lastMs = ms;
+  frameShown(ms);
 }
 
 function beginShow(fullscreen, musicOn, rate) {
@@ -22,10 +25,12 @@ function beginShow(fullscreen, musicOn, rate) {
     if (page.over) return;
     call('QuillhavenStartShow');
     if (page.over) return;
-    setState('playing', 'Playing. Escape stops, F is full screen, M mutes.');
+    setUpSeekBar();
+    setState('playing', 'Playing. Space pauses, Escape stops, F is full screen, M mutes.');
+    goToLinkedMoment();
     wakeBar();
     const frame = () => {
-      if (call('QuillhavenFrame') === 1) requestAnimationFrame(frame);
+      if (page.paused || call('QuillhavenFrame') === 1) requestAnimationFrame(frame);
     };
     requestAnimationFrame(frame);
   }, (error) => fail(error.message));

@@ -12,7 +12,9 @@ const audio = {
   startTime: -1,    // context time of the first pulled frame
   nextTime: 0,      // context time where the next chunk goes
   pulledFrames: 0,  // frames queued so far
-  gapFrames: 0,     // frames of silence put in after the queue ran dry
+  gapFrames: 0,     // frames counted as heard that were never played: silence
+                    // after the queue ran dry, frames dropped by a flush
+  queued: [],       // sources not yet over, each with its end in context time
 };
 // How far ahead of the output the queue is kept: more than the longest frame
 // of a slow machine, so the timer can keep up between frames. A tab in the
@@ -20,6 +22,9 @@ const audio = {
 // that, so the music plays on while no frame is drawn.
 const kLeadSeconds = 0.4;
 const kHiddenLeadSeconds = 2.5;
+// How far after a flush the queue starts again: room for the timer's next
+// pull, short enough not to be heard as a pause.
+const kRestartSeconds = 0.03;
 
 // Inside the click of "Go!" (a context needs the user's gesture). Without
 // Web Audio, or refused one, the show plays without sound.
@@ -60,6 +65,7 @@ function queueChunks() {
     audio.startTime = context.currentTime + 0.05;
     audio.nextTime = audio.startTime;
   }
+  audio.queued = audio.queued.filter((chunk) => chunk.end > context.currentTime);
   const lead = document.hidden ? kHiddenLeadSeconds : kLeadSeconds;
   while (audio.nextTime < context.currentTime + lead) {
     if (audio.nextTime < context.currentTime + 0.01) {
@@ -83,16 +89,47 @@ function queueChunks() {
     source.connect(audio.output);
     source.start(audio.nextTime);
     audio.nextTime += frames / rate;
+    audio.queued.push({ source, end: audio.nextTime });
     audio.pulledFrames += frames;
   }
 }
 
 function audioStart(device, chunkFrames) {
   Object.assign(audio, {
-    device, chunkFrames, startTime: -1, pulledFrames: 0, gapFrames: 0,
+    device, chunkFrames, startTime: -1, pulledFrames: 0, gapFrames: 0, queued: [],
   });
   queueChunks();
   audio.timer = setInterval(queueChunks, 20);
+}
+
+// A jump in the music (the sound layer's flush): every chunk queued and not
+// over is stopped, and the queue starts again a little after now. The frames
+// pulled so far count as heard at that restart, so the frames heard reach
+// the first frame after the jump as it is played. Called from within the
+// show's call that jumps; the next chunks come on the timer.
+function audioFlush() {
+  const context = audio.context;
+  if (!context || audio.startTime < 0) return;
+  for (const chunk of audio.queued) chunk.source.stop();
+  audio.queued = [];
+  const restart = context.currentTime + kRestartSeconds;
+  audio.gapFrames = Math.floor((restart - audio.startTime) * context.sampleRate) -
+                    audio.pulledFrames;
+  audio.nextTime = restart;
+}
+
+// The pause: the context stops where it is heard, with its queue kept; it
+// goes on from there. Returns false when there is no sound to pause.
+export function suspendAudio() {
+  if (!audio.context) return false;
+  audio.context.suspend();
+  return true;
+}
+
+export function resumeAudio() {
+  if (!audio.context) return false;
+  audio.context.resume();
+  return true;
 }
 
 function audioStop() {
@@ -122,4 +159,6 @@ function shutDownAudio() {
 }
 
 onStop(shutDownAudio);
-Object.assign(page, { audioRate, outputGain, audioStart, audioStop, audioHeardFrames });
+Object.assign(page, {
+  audioRate, outputGain, audioStart, audioStop, audioFlush, audioHeardFrames,
+});

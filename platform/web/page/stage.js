@@ -3,6 +3,8 @@
 // into the window at 4:3, in full screen too. The stage (canvas and control
 // bar) is what goes full screen.
 import { byId, page, restart, setState, state, stopShow } from './page_state.js';
+import { togglePause } from './pause.js';
+import { seekBy, seekTo } from './seek_bar.js';
 import { toggleMute } from './sound_out.js';
 
 let quitAsked = false;
@@ -62,10 +64,16 @@ function pictureLost(text) {
   setState('lost', 'The show has stopped: the picture was lost.');
 }
 
-// Escape stops, F toggles full screen, M mutes, R starts again after the end.
-// Not while the dialog has the keys (Enter and Tab are its own).
+// Escape stops, Space pauses, Left and Right jump 5 s, Home to the start,
+// F toggles full screen, M mutes, R starts again after the end. Not while
+// the dialog has the keys (Enter and Tab are its own), and Space not on a
+// control, which Space presses.
 const kKeys = {
   Escape: stop,
+  ' ': togglePause,
+  ArrowLeft: () => seekBy(-5000),
+  ArrowRight: () => seekBy(5000),
+  Home: () => seekTo(0),
   f: toggleFullscreen,
   m: toggleMute,
   r: () => {
@@ -78,7 +86,10 @@ function onKey(event) {
   const key = event.key.length === 1 ? event.key.toLowerCase() : event.key;
   const action = kKeys[key];
   if (!action || state() === 'dialog') return;
+  if (key === ' ' && event.target.closest('button, select')) return;
   if (key !== 'Escape' && !playing() && key !== 'r') return;
+  // Not the page's scrolling, nor the seek bar's own steps.
+  if (key !== 'Escape') event.preventDefault();
   action();
   wakeBar();
 }
@@ -90,6 +101,7 @@ export function setUpStage() {
   }
   stage.addEventListener('focusin', wakeBar);
   byId('stop').addEventListener('click', stop);
+  byId('pause').addEventListener('click', togglePause);
   byId('fullscreen').addEventListener('click', toggleFullscreen);
   byId('mute').addEventListener('click', toggleMute);
   byId('replay').addEventListener('click', restart);
