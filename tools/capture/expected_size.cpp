@@ -12,7 +12,7 @@ namespace {
 // the whole show (random schedule, seed 1) for the two kinds of segment: the
 // light ones (opening, greetings, credits: pictures and text that change
 // little) and the heavy ones (every scene between). Least and most are the
-// cheapest and the dearest segment of the kind, typical is the kind's mean.
+// cheapest and the costliest segment of the kind, typical is the kind's mean.
 constexpr SizeRange kLightRates = {17.8e3, 76.1e3, 93.1e3};
 constexpr SizeRange kHeavyRates = {288e3, 897e3, 2099e3};
 constexpr double kMeasuredArea = 800.0 * 600.0;

@@ -11,7 +11,7 @@
 struct SizeRange {
   double least = 0;  // bytes, had every segment been its kind's cheapest
   double typical = 0;
-  double most = 0;  // had every segment been its kind's dearest
+  double most = 0;  // had every segment been its kind's costliest
 };
 
 // The default quality's MP4 of the show from fromMs to toMs, sound included,

@@ -35,7 +35,7 @@ TEST(PartOfCosts, PartsCoverEveryFrameOnce) {
   }
 }
 
-// A light stretch then a heavy one fifty times dearer (the credits against
+// A light stretch then a heavy one fifty times costlier (the credits against
 // the swarm): equal frame counts would give one part nearly all the work.
 TEST(PartOfCosts, CutsWhereTheCostIsShared) {
   std::vector<int64_t> costs(600, 2);
