@@ -111,7 +111,7 @@ std::string FileName(const ParsedOption& option, const char* what) {
 // Each option and what its value sets. Which options go together, and
 // which output they make, is decided after all are read (Validate).
 struct CaptureOption {
-  OptionSpec spec;
+  OptionSpec syntax;
   void (*apply)(const ParsedOption& option, CaptureOptions& options);
 };
 
@@ -174,14 +174,14 @@ constexpr CaptureOption kOptions[] = {
 };
 
 constexpr auto kSpecs = [] {
-  std::array<OptionSpec, std::size(kOptions)> specs{};
-  for (size_t i = 0; i < specs.size(); ++i) specs[i] = kOptions[i].spec;
-  return specs;
+  std::array<OptionSpec, std::size(kOptions)> syntaxes{};
+  for (size_t i = 0; i < syntaxes.size(); ++i) syntaxes[i] = kOptions[i].syntax;
+  return syntaxes;
 }();
 
 const CaptureOption& Find(std::string_view name) {
   return *std::find_if(std::begin(kOptions), std::end(kOptions),
-                       [&](const CaptureOption& option) { return option.spec.name == name; });
+                       [&](const CaptureOption& option) { return option.syntax.name == name; });
 }
 
 // The rules between options, once each has its value: what excludes what,
@@ -192,7 +192,7 @@ void Validate(const tools::Arguments& given, CaptureOptions& options) {
   for (auto option = given.options.begin(); option != given.options.end(); ++option) {
     const auto same = [&](const ParsedOption& other) { return other.name == option->name; };
     if (std::any_of(given.options.begin(), option, same)) {
-      const char letter = Find(option->name).spec.letter;
+      const char letter = Find(option->name).syntax.letter;
       throw UsageError(std::string(option->name) +
                        (letter ? std::string(" (-") + letter + ")" : std::string()) +
                        " given more than once");
