@@ -107,7 +107,8 @@ TEST(DecodePaths, LoaderMatchesTheStepsForEveryShape) {
     const int count = c.width * c.height;
     const std::vector<int32_t> ints[3] = {SparseIntegers(count, 1), Integers(count, 2),
                                           FewValues(count, 3)};
-    const double table[] = {2.5, 0.75, 0.3, 0.11, 1.5, 0.05, 0.2};
+    // Levels + 2 entries from table and from table + 1 (the U plane's).
+    const double table[] = {2.5, 0.75, 0.3, 0.11, 1.5, 0.05, 0.2, 0.4};
     HwlMemoryStream out;
     WriteHwlStream(out, ints[0].data(), ints[1].data(), ints[2].data(), c.width, c.height, c.depth,
                    c.levels, table, table + 1, table, 8, 7, 8);

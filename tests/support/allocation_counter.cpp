@@ -34,3 +34,15 @@ void operator delete(void* p) noexcept {
 void operator delete(void* p, size_t) noexcept {
   std::free(p);
 }
+
+// The array forms too: the standard library's pass to the forms above, but a
+// sanitizer's runtime replaces them with its own, which would not count.
+void* operator new[](size_t size) {
+  return operator new(size);
+}
+void operator delete[](void* p) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, size_t) noexcept {
+  std::free(p);
+}
