@@ -8,6 +8,16 @@
 
 namespace {
 
+// Sets the start moment's variable, or removes it (null). Windows removes a
+// variable set empty as well.
+void SetStartMoment(const char* value) {
+#ifdef _WIN32
+  _putenv_s(kStartMomentVariable, value ? value : "");
+#else
+  value ? setenv(kStartMomentVariable, value, 1) : unsetenv(kStartMomentVariable);
+#endif
+}
+
 TEST(StartMoment, AcceptsWholeMillisecondsOfTheShowOnly) {
   const struct {
     const char* text;
@@ -34,17 +44,17 @@ TEST(StartMoment, AcceptsWholeMillisecondsOfTheShowOnly) {
 }
 
 TEST(StartMoment, EnvironmentGivesTheMomentOrEndsTheProcess) {
-  unsetenv(kStartMomentVariable);
+  SetStartMoment(nullptr);
   EXPECT_EQ(StartMomentFromEnvironment(), 0);
-  setenv(kStartMomentVariable, "", 1);
+  SetStartMoment("");
   EXPECT_EQ(StartMomentFromEnvironment(), 0);
-  setenv(kStartMomentVariable, "42000", 1);
+  SetStartMoment("42000");
   EXPECT_EQ(StartMomentFromEnvironment(), 42000);
-  setenv(kStartMomentVariable, "-1", 1);
+  SetStartMoment("-1");
   EXPECT_EXIT(StartMomentFromEnvironment(), testing::ExitedWithCode(1),
               "^QUILLHAVEN_FROM=-1: not a moment of the show \\(whole milliseconds from 0 to "
               "155120\\)\n$");
-  unsetenv(kStartMomentVariable);
+  SetStartMoment(nullptr);
 }
 
 }  // namespace
