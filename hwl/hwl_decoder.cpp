@@ -5,7 +5,6 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
-#include <latch>
 #include <new>
 #include <optional>
 #include <vector>
@@ -851,24 +850,17 @@ void DecodePicture(const HwlHeader& header, const HwlTable tables[3],
     StoreRows(rows, planeCount, header, 0, height, out);
     return;
   }
+  // The planes are indexed first, the next one by whichever thread is free
+  // (a failure reaches the caller once both have stopped); then each thread
+  // stores its half of the rows. Two runs rather than one with a wait
+  // between: nothing waits on a thread that may never count down.
   std::atomic<int> nextPlane{0};
-  // Each plane counts down once indexed, or once its indexing has failed,
-  // so that neither thread waits for ever; a failure then ends both.
-  std::latch indexed(planeCount);
-  std::atomic<bool> failed{false};
+  RunOnTwoThreads([&](int) {
+    for (int c; (c = nextPlane.fetch_add(1)) < planeCount;)
+      rows[c].emplace(blocks[c], tables[c], width, height, levels);
+  });
   const int split = (height / 2) & ~1;
   RunOnTwoThreads([&](int half) {
-    for (int c; (c = nextPlane.fetch_add(1)) < planeCount; indexed.count_down()) {
-      try {
-        rows[c].emplace(blocks[c], tables[c], width, height, levels);
-      } catch (...) {
-        failed = true;
-        indexed.count_down();
-        throw;
-      }
-    }
-    indexed.wait();
-    if (failed) return;
     StoreRows(rows, planeCount, header, half == 0 ? 0 : split, half == 0 ? split : height, out);
   });
 }
