@@ -74,7 +74,9 @@ inline void ExpectJumps(FSoundStream* stream, Tolerance tolerance) {
     // At the start half the window lies before the file: half the height.
     ExpectTone(FSOUND_DSP_GetSpectrum(), moment.bin, moment.ms == 0 ? 0.4f : 0.9f);
     EXPECT_GE(at, moment.ms);
-    EXPECT_LE(at, moment.ms + MsSince(asked) + 1);
+    // A device whose reported position runs ahead of the ideal clock (Wine's
+    // waveOut) may already be past the moment by its slack.
+    EXPECT_LE(at, moment.ms + MsSince(asked) + 1 + tolerance.slackMs);
 
     // The last position read, and when (since the jump was asked for) the
     // read began and ended.
