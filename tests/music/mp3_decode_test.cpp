@@ -76,7 +76,7 @@ std::string FailurePath(const std::string& name) {
   }
   if (name == "wav") {
     const std::string path = (kFixtures / "tone.wav").string();
-    std::system(("sox -n -r 44100 -c 2 -b 16 '" + path + "' synth 0.5 sine 215").c_str());
+    std::system(("sox -R -n -r 44100 -c 2 -b 16 '" + path + "' synth 0.5 sine 215").c_str());
     return path;
   }
   return "";

@@ -28,13 +28,16 @@ inline std::string Name(const Tone& tone) {
 
 // Writes a WAV of exactly seconds * rate frames and encodes it; returns the
 // MP3's path, or "" when sox or lame failed. Test processes may run at the
-// same time: each writes under its own name and renames into place.
+// same time: each writes under its own name and renames into place. sox runs
+// repeatable (-R seeds its dither), so every process makes the same bytes: a
+// test that opens the file twice reads the same samples even when another
+// process renamed its copy over it in between.
 inline std::string ToneMp3(const std::filesystem::path& folder, const Tone& tone) {
   std::filesystem::create_directories(folder);
   const std::filesystem::path mp3 = folder / (Name(tone) + ".mp3");
   if (std::filesystem::exists(mp3)) return mp3.string();
   const std::string own = (folder / (Name(tone) + "." + std::to_string(getpid()))).string();
-  const std::string command = "sox -n -r " + std::to_string(tone.rate) + " -c " +
+  const std::string command = "sox -R -n -r " + std::to_string(tone.rate) + " -c " +
                               std::to_string(tone.channels) + " -b 16 '" + own + ".wav' synth " +
                               std::to_string(tone.seconds) + " sine " + std::to_string(tone.hz) +
                               " gain -n vol " + std::to_string(tone.amplitude) +
@@ -58,11 +61,11 @@ inline std::string TwoTonesMp3(const std::filesystem::path& folder, double first
   if (std::filesystem::exists(mp3)) return mp3.string();
   const std::string own = (folder / (name + "." + std::to_string(getpid()))).string();
   auto synth = [&](double hz, const std::string& wav) {
-    return "sox -n -r 44100 -c 2 -b 16 '" + wav + "' synth " + std::to_string(seconds) + " sine " +
+    return "sox -R -n -r 44100 -c 2 -b 16 '" + wav + "' synth " + std::to_string(seconds) + " sine " +
            std::to_string(hz) + " gain -n vol 0.99";
   };
   const std::string command = synth(firstHz, own + ".1.wav") + " && " +
-                              synth(secondHz, own + ".2.wav") + " && sox '" + own + ".1.wav' '" +
+                              synth(secondHz, own + ".2.wav") + " && sox -R '" + own + ".1.wav' '" +
                               own + ".2.wav' '" + own + ".wav' && lame --quiet -b 192 '" + own +
                               ".wav' '" + own + ".mp3'";
   const bool made = std::system(command.c_str()) == 0;
