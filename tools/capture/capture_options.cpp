@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
-#include <sstream>
 #include <string_view>
 
 #include "runtime/frame_clock.h"
@@ -11,12 +10,17 @@
 #include "runtime/frame_loop.h"
 #include "tools/common/arguments.h"
 #include "tools/common/files.h"
+#include "tools/common/help_text.h"
 
 namespace {
 
+using tools::Describe;
+using tools::kDescriptionColumn;
 using tools::OptionSpec;
+using tools::Paragraph;
 using tools::ParsedOption;
 using tools::UsageError;
+using tools::Wrap;
 
 constexpr const char* kPresets[] = {"ultrafast", "superfast", "veryfast", "faster",  "fast",
                                     "medium",    "slow",      "slower",   "veryslow"};
@@ -230,53 +234,6 @@ void Validate(const tools::Arguments& given, CaptureOptions& options) {
   }
 }
 
-// The help's layout: descriptions in a column beside their options,
-// wrapped at kHelpWidth.
-constexpr size_t kHelpWidth = 78;
-constexpr size_t kDescriptionColumn = 20;
-
-// Appends words, wrapped, each line after the first indented by indent;
-// the first goes on from column `at` of the line being written.
-void Wrap(std::string& text, std::string_view words, size_t indent, size_t at) {
-  std::istringstream stream{std::string(words)};
-  size_t column = at;
-  bool first = true;
-  for (std::string word; stream >> word;) {
-    if (!first && column + 1 + word.size() > kHelpWidth) {
-      text += "\n" + std::string(indent, ' ');
-      column = indent;
-      first = true;
-    }
-    if (!first) {
-      text += ' ';
-      ++column;
-    }
-    text += word;
-    column += word.size();
-    first = false;
-  }
-  text += '\n';
-}
-
-// "  --fps N           frames per second...": the description beside its
-// option, or on the next line when the option reaches the column.
-void Describe(std::string& text, std::string_view option, std::string_view description,
-              size_t indent = 2) {
-  text += std::string(indent, ' ') + std::string(option);
-  const size_t column = indent + option.size();
-  if (column + 1 < kDescriptionColumn) {
-    text += std::string(kDescriptionColumn - column, ' ');
-  } else {
-    text += "\n" + std::string(kDescriptionColumn, ' ');
-  }
-  Wrap(text, description, kDescriptionColumn, kDescriptionColumn);
-}
-
-void Paragraph(std::string& text, std::string_view words, size_t indent = 0) {
-  text += std::string(indent, ' ');
-  Wrap(text, words, indent, indent);
-}
-
 const char* DefaultQualityName() {
   for (const NamedQuality& quality : kQualities) {
     if (std::string_view(quality.settings.preset) == kDefaultQuality.preset &&
@@ -382,12 +339,6 @@ std::string MakeUsage() {
   Describe(text, "-h, --help", "this text");
   Describe(text, "--version", "the version");
 
-  text += "\n";
-  Paragraph(text,
-            "Exit status: 0 done, 1 the capture failed (data missing or damaged, output not "
-            "writable, ffmpeg failed...), 2 the command line was not understood; stopped by "
-            "Ctrl+C or SIGTERM it removes what it had begun and ends by that signal (130, 143 in "
-            "the shell).");
   return text;
 }
 

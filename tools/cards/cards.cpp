@@ -263,10 +263,7 @@ const char* const kHelp =
     "once the new file is complete; it may not be CARD.\n"
     "\n"
     "  -h, --help  this text\n"
-    "  --version   the version\n"
-    "\n"
-    "Exit status: 0 done, 1 the card could not be read, rendered or written,\n"
-    "2 the command line was not understood.\n";
+    "  --version   the version\n";
 
 int Run(const std::vector<std::string>& words) {
   const tools::Arguments arguments = tools::ParseArguments(words, {});
@@ -295,5 +292,6 @@ int Run(const std::vector<std::string>& words) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return tools::RunTool({"cards", kHelp}, argc, argv, Run);
+  return tools::RunTool({"cards", kHelp, "the card could not be read, rendered or written"}, argc,
+                        argv, Run);
 }

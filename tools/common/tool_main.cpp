@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <string>
 
 #include "tools/common/files.h"
+#include "tools/common/help_text.h"
 #include "tools/common/interruption.h"
 
 namespace tools {
@@ -13,6 +15,16 @@ namespace {
 const char* runningTool = "tool";
 
 }  // namespace
+
+std::string ExitStatusHelp(const char* failure) {
+  std::string text;
+  Paragraph(text, "Exit status: " + std::to_string(kExitSuccess) + " done, " +
+                      std::to_string(kExitFailure) + " " + failure + ", " +
+                      std::to_string(kExitUsage) +
+                      " the command line was not understood; stopped by Ctrl+C or SIGTERM it "
+                      "removes what it had begun and ends by that signal (130, 143 in the shell).");
+  return text;
+}
 
 std::string HintLine(const char* toolName) {
   return std::string("Try '") + toolName + " --help' for more information.";
@@ -30,7 +42,7 @@ int RunBody(const ToolInfo& tool, int argc, char** argv, ToolBody body) {
     for (const std::string& word : words) {
       if (word == "--") break;
       if (word == "-h" || word == "--help") {
-        Print("%s", tool.help);
+        Print("%s\n%s", tool.help, ExitStatusHelp(tool.failure).c_str());
         return kExitSuccess;
       }
       if (word == "--version") {

@@ -32,13 +32,17 @@ class ToolError : public std::runtime_error {
 
 struct ToolInfo {
   const char* name;  // as the user types it: "hwl"
-  const char* help;  // the whole --help text, exit statuses included
+  const char* help;  // the --help text; the exit statuses follow it
+  // What exit status 1 means for this tool: "a file could not be read,
+  // decoded or written".
+  const char* failure;
 };
 
 using ToolBody = int (*)(const std::vector<std::string>& words);
 
 // Runs body with the words after the program name. Before it, -h or --help
-// anywhere before a "--" prints the help (status 0) and --version prints
+// anywhere before a "--" prints the help and the paragraph of exit statuses
+// (status 0) and --version prints
 // "NAME VERSION" (status 0); the signal dispositions are set
 // (tools/common/interruption.h), so that a signal that stops the tool from
 // then on removes its unfinished outputs. Around it:
@@ -48,6 +52,10 @@ using ToolBody = int (*)(const std::vector<std::string>& words);
 // 1). After it, text on standard output that could not be written turns
 // success into "NAME: standard output: why" (status 1).
 int RunTool(const ToolInfo& tool, int argc, char** argv, ToolBody body);
+
+// "Exit status: 0 done, 1 <failure>, 2 the command line was not
+// understood; ...", wrapped: the end of every tool's --help.
+std::string ExitStatusHelp(const char* failure);
 
 // "Try 'NAME --help' for more information."
 std::string HintLine(const char* toolName);

@@ -51,10 +51,7 @@ const std::string& Help() {
       "An existing OUT is replaced only once the new file is complete; OUT may not be IN.\n"
       "\n"
       "  -h, --help     this text\n"
-      "  --version      the version\n"
-      "\n"
-      "Exit status: 0 done, 1 a file could not be read, decoded or written,\n"
-      "2 the command line was not understood.\n";
+      "  --version      the version\n";
   return help;
 }
 
@@ -199,5 +196,6 @@ int Run(const std::vector<std::string>& words) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return RunTool({"hwl", Help().c_str()}, argc, argv, Run);
+  return RunTool({"hwl", Help().c_str(), "a file could not be read, decoded or written"}, argc,
+                 argv, Run);
 }

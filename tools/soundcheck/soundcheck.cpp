@@ -86,10 +86,7 @@ const char* const kHelp =
     "              section jumps, every plasma section scrambles and the greetings\n"
     "              have quiet frames\n"
     "  -h, --help  this text\n"
-    "  --version   the version\n"
-    "\n"
-    "Exit status: 0 done, 1 the music could not be decoded (or, with --require,\n"
-    "does not drive every section), 2 the command line was not understood.\n";
+    "  --version   the version\n";
 
 int Run(const std::vector<std::string>& words) {
   static constexpr tools::OptionSpec kOptions[] = {{"--require", 0, false}};
@@ -166,5 +163,8 @@ int Run(const std::vector<std::string>& words) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return tools::RunTool({"soundcheck", kHelp}, argc, argv, Run);
+  return tools::RunTool(
+      {"soundcheck", kHelp,
+       "the music could not be decoded (or, with --require, does not drive every section)"},
+      argc, argv, Run);
 }

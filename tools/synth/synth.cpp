@@ -349,10 +349,7 @@ const char* const kHelp =
     "notes in all) is refused before any is.\n"
     "\n"
     "  -h, --help  this text\n"
-    "  --version   the version\n"
-    "\n"
-    "Exit status: 0 done, 1 the score could not be read or the WAV written,\n"
-    "2 the command line was not understood.\n";
+    "  --version   the version\n";
 
 int Run(const std::vector<std::string>& words) {
   const tools::Arguments arguments = tools::ParseArguments(words, {});
@@ -379,5 +376,6 @@ int Run(const std::vector<std::string>& words) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return tools::RunTool({"synth", kHelp}, argc, argv, Run);
+  return tools::RunTool({"synth", kHelp, "the score could not be read or the WAV written"}, argc,
+                        argv, Run);
 }

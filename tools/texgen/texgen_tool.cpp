@@ -60,10 +60,7 @@ const std::string& Help() {
       "file is complete; it may not be the input.\n"
       "\n"
       "  -h, --help  this text\n"
-      "  --version   the version\n"
-      "\n"
-      "Exit status: 0 done, 1 a file could not be read, parsed or written,\n"
-      "2 the command line was not understood.\n";
+      "  --version   the version\n";
   return help;
 }
 
@@ -178,5 +175,6 @@ int Run(const std::vector<std::string>& words) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return RunTool({"texgen", Help().c_str()}, argc, argv, Run);
+  return RunTool({"texgen", Help().c_str(), "a file could not be read, parsed or written"}, argc,
+                 argv, Run);
 }

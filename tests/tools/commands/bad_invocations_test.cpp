@@ -201,7 +201,11 @@ TEST_P(SharedSurface, HelpVersionAndHint) {
     const ShellRun run = RunShell(tool + help, Fixtures());
     EXPECT_EQ(run.status, 0) << help;
     EXPECT_NE(run.out.find("usage: " + tool), std::string::npos) << help << run.out;
-    EXPECT_NE(run.out.find("Exit status: 0 done, 1 "), std::string::npos) << help;
+    // The exit statuses close the help, once.
+    const size_t statuses = run.out.find("\nExit status: 0 done, 1 ");
+    EXPECT_NE(statuses, std::string::npos) << help;
+    EXPECT_EQ(statuses, run.out.rfind("\nExit status")) << help;
+    EXPECT_TRUE(run.out.ends_with("shell).\n")) << help;
     EXPECT_EQ(run.err, "") << help;
   }
   const ShellRun version = RunShell(tool + " --version", Fixtures());

@@ -67,7 +67,7 @@ TEST_P(StoppedBySignal, LeavesNoTemporaryAndEndsByTheSignal) {
     dup2(errors[1], STDERR_FILENO);
     std::string folderName = folder.string();
     char* argv[] = {const_cast<char*>("tool"), folderName.data(), nullptr};
-    _exit(RunTool({"tool", ""}, 2, argv, Unfinished));
+    _exit(RunTool({"tool", "", "it failed"}, 2, argv, Unfinished));
   }
   close(errors[1]);
   // Both temporaries, the old a.bin and the marker exist once it is ready.

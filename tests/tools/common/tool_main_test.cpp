@@ -36,7 +36,7 @@ TEST_P(EndedBy, TheStatusAndOneReport) {
   dup2(fileno(said), STDERR_FILENO);
   char name[] = "tool";
   char* argv[] = {name, nullptr};
-  const int status = RunTool({"tool", ""}, 1, argv, GetParam().body);
+  const int status = RunTool({"tool", "", "it failed"}, 1, argv, GetParam().body);
   std::fflush(stderr);
   dup2(standardError, STDERR_FILENO);
   close(standardError);

@@ -167,5 +167,8 @@ int Capture(const std::vector<std::string>& words) {
 
 int main(int argc, char** argv) {
   TuneAllocatorForSoftwareGl();
-  return tools::RunTool({kProgram, CaptureUsage().c_str()}, argc, argv, Capture);
+  return tools::RunTool(
+      {kProgram, CaptureUsage().c_str(),
+       "the capture failed (data missing or damaged, output not writable, ffmpeg failed...)"},
+      argc, argv, Capture);
 }
