@@ -2,6 +2,7 @@
 
 #include "engine/brdTexture.h"
 #include "engine/brdWinAPI.h"
+#include "engine/facing_quad.h"
 #include "engine/gl.h"
 #include "show/settings.h"
 
@@ -45,18 +46,7 @@ void ShowProgress(double fraction) {
   gl.Color4f(1, 1, 1, 1);
   gl.Enable(GL_TEXTURE_2D);
   gl.BindTexture(GL_TEXTURE_2D, TexLoading->TextureId);
-  // The picture's first row is at the top: t = 0 on the upper edge.
-  gl.Begin(GL_QUADS);
-  gl.Normal3f(0, 0, 1);
-  gl.TexCoord2f(0, 1);
-  gl.Vertex3f(-1, -1, 0);
-  gl.TexCoord2f(1, 1);
-  gl.Vertex3f(1, -1, 0);
-  gl.TexCoord2f(1, 0);
-  gl.Vertex3f(1, 1, 0);
-  gl.TexCoord2f(0, 0);
-  gl.Vertex3f(-1, 1, 0);
-  gl.End();
+  DrawFacingQuad(1, 1, FirstRow::Top);
   gl.Disable(GL_TEXTURE_2D);
 
   // The bar: just below the picture and a little in front of it.

@@ -1,5 +1,6 @@
 // The always-on track procedures: the beat background and the two overlays.
 #include "engine/brdTexture.h"
+#include "engine/facing_quad.h"
 #include "engine/gl.h"
 #include "scenes/beat_triggers.h"
 #include "scenes/scene_common.h"
@@ -71,17 +72,7 @@ void RunOverlay(OverlayState& state) {
   // 0.8 units wide at 0.5 in front of the eye: wider than the view there, so
   // the position decides which corner region the picture covers.
   gl.Color4f(1, 1, 1, 1);
-  gl.Begin(GL_QUADS);
-  gl.Normal3f(0, 0, 1);
-  gl.TexCoord2f(0, 1);
-  gl.Vertex3f(-0.4f, -0.4f, 0);
-  gl.TexCoord2f(1, 1);
-  gl.Vertex3f(0.4f, -0.4f, 0);
-  gl.TexCoord2f(1, 0);
-  gl.Vertex3f(0.4f, 0.4f, 0);
-  gl.TexCoord2f(0, 0);
-  gl.Vertex3f(-0.4f, 0.4f, 0);
-  gl.End();
+  DrawFacingQuad(0.4f, 0.4f, FirstRow::Top);
   // No blend function of its own: it blends as the scene left it.
   gl.Disable(GL_TEXTURE_2D);
 }

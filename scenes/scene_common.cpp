@@ -3,6 +3,7 @@
 
 #include "engine/brdTexture.h"
 #include "engine/camera.h"
+#include "engine/facing_quad.h"
 #include "engine/gl.h"
 #include "show/carried_state.h"
 #include "show/settings.h"
@@ -131,17 +132,7 @@ void ScreenGlowPass(float alpha) {
   gl.Color4f(1, 1, 1, alpha);
 
   // Slightly overfills the 45 degree view at distance 3.
-  gl.Begin(GL_QUADS);
-  gl.Normal3f(0, 0, 1);
-  gl.TexCoord2f(0, 0);
-  gl.Vertex3f(-1.8f, -1.4f, 0);
-  gl.TexCoord2f(1, 0);
-  gl.Vertex3f(1.8f, -1.4f, 0);
-  gl.TexCoord2f(1, 1);
-  gl.Vertex3f(1.8f, 1.4f, 0);
-  gl.TexCoord2f(0, 1);
-  gl.Vertex3f(-1.8f, 1.4f, 0);
-  gl.End();
+  DrawFacingQuad(1.8f, 1.4f, FirstRow::Bottom);
 
   // The additive blend stays for the overlays that follow.
   gl.Disable(GL_TEXTURE_2D);

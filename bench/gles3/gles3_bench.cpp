@@ -16,15 +16,13 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <memory>
 
+#include "bench/support/offscreen_show_bench.h"
 #include "engine/gl.h"
 #include "engine/mp3_decode.h"
-#include "platform/headless/headless_platform.h"
 #include "runtime/frame_clock.h"
 #include "runtime/timeline.h"
 #include "show/segments.h"
-#include "tools/capture/offscreen_show.h"
 
 namespace {
 
@@ -33,23 +31,12 @@ constexpr int kFrames = 90;
 constexpr int32_t kIntoSegmentMs = 100;
 
 DecodedAudio soundtrack;
-std::unique_ptr<HeadlessPlatform> platform;
-std::unique_ptr<OffscreenShow> show;  // on platform
-int loadedGl = -1;
+bench::LoadedShow* loaded = nullptr;  // main's: freed before the process exits
+OffscreenShow* show = nullptr;
 
 void EnsureShow(int api) {
-  if (loadedGl == api) return;
-  show.reset();
-  platform = std::make_unique<HeadlessPlatform>(api == 1 ? HeadlessGl::Es3 : HeadlessGl::Legacy);
-  show = std::make_unique<OffscreenShow>(*platform, soundtrack,
-                                         OffscreenShowSettings{640, 480, false, 1});
-  loadedGl = api;
-}
-
-double Seconds(clockid_t clock) {
-  timespec now{};
-  clock_gettime(clock, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+  show = &loaded->Get(api == 1 ? HeadlessGl::Es3 : HeadlessGl::Legacy,
+                      OffscreenShowSettings{640, 480, false, 1});
 }
 
 void DrawFrames(int64_t first, int count) {
@@ -69,11 +56,11 @@ void BM_Segment(benchmark::State& state) {
   double wall = 0, thread = 0, process = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    const double threadStart = Seconds(CLOCK_THREAD_CPUTIME_ID);
-    const double processStart = Seconds(CLOCK_PROCESS_CPUTIME_ID);
+    const double threadStart = bench::ClockSeconds(CLOCK_THREAD_CPUTIME_ID);
+    const double processStart = bench::ClockSeconds(CLOCK_PROCESS_CPUTIME_ID);
     DrawFrames(first, kFrames);
-    process += Seconds(CLOCK_PROCESS_CPUTIME_ID) - processStart;
-    thread += Seconds(CLOCK_THREAD_CPUTIME_ID) - threadStart;
+    process += bench::ClockSeconds(CLOCK_PROCESS_CPUTIME_ID) - processStart;
+    thread += bench::ClockSeconds(CLOCK_THREAD_CPUTIME_ID) - threadStart;
     wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
   const double frames = static_cast<double>(state.iterations()) * kFrames;
@@ -101,9 +88,10 @@ int main(int argc, char** argv) {
   mallopt(M_TRIM_THRESHOLD, 256 << 20);
   if (chdir(QUILLHAVEN_SOURCE_DIR) != 0) return 1;  // data/ is read relative
   if (DecodeMp3File("data/raredaz.mp3", 44100, soundtrack) != Mp3Status::Ok) return 1;
+  bench::LoadedShow shows(soundtrack);
+  loaded = &shows;
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  show.reset();
   return 0;
 }

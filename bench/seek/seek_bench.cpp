@@ -16,17 +16,14 @@
 #include <benchmark/benchmark.h>
 #include <time.h>
 
-#include <chrono>
-#include <memory>
 #include <string>
 
+#include "bench/support/offscreen_show_bench.h"
 #include "engine/gl.h"
 #include "engine/mp3_decode.h"
-#include "platform/headless/headless_platform.h"
 #include "runtime/frame_clock.h"
 #include "runtime/show_facts.h"
 #include "runtime/show_seek.h"
-#include "tools/capture/offscreen_show.h"
 
 namespace {
 
@@ -35,28 +32,20 @@ constexpr int kMoments = 10;
 constexpr int32_t kMomentStepMs = 15000;
 
 DecodedAudio soundtrack;
-std::unique_ptr<HeadlessPlatform> platform;
-std::unique_ptr<OffscreenShow> show;  // on platform
-int loaded = -1;                      // gl * 2 + random of the show loaded
+bench::LoadedShow* loaded = nullptr;  // main's: freed before the process exits
+OffscreenShow* show = nullptr;
 
 void EnsureShow(int api, bool random) {
-  const int which = api * 2 + (random ? 1 : 0);
-  if (loaded == which) return;
-  show.reset();
-  platform = std::make_unique<HeadlessPlatform>(api == 1 ? HeadlessGl::Es3 : HeadlessGl::Legacy);
-  show = std::make_unique<OffscreenShow>(*platform, soundtrack,
-                                         OffscreenShowSettings{800, 600, random, 1});
-  loaded = which;
-}
-
-double ProcessSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+  show = &loaded->Get(api == 1 ? HeadlessGl::Es3 : HeadlessGl::Legacy,
+                      OffscreenShowSettings{800, 600, random, 1});
 }
 
 double WallSeconds() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  return bench::ClockSeconds(CLOCK_MONOTONIC);
+}
+
+double ProcessSeconds() {
+  return bench::ClockSeconds(CLOCK_PROCESS_CPUTIME_ID);
 }
 
 int64_t MomentFrame(int k) {
@@ -122,9 +111,9 @@ BENCHMARK(BM_DrawTo)
 
 int main(int argc, char** argv) {
   if (DecodeMp3File(kSoundtrackPath, 44100, soundtrack) != Mp3Status::Ok) return 1;
+  bench::LoadedShow shows(soundtrack);
+  loaded = &shows;
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
-  show.reset();
-  platform.reset();
   return 0;
 }
