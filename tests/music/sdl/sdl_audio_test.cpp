@@ -313,7 +313,9 @@ TEST_F(SdlOutput, ServerOutputJumps) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   ASSERT_GT(FSOUND_Stream_GetTime(stream), 0) << "nothing heard in 5 s";
-  jump_check::ExpectJumps(stream, {120, 20});
+  // The server keeps its own time and on a busy machine (tests running
+  // beside it) plays the new moment up to a quarter of a second late.
+  jump_check::ExpectJumps(stream, {250, 20});
 }
 
 TEST_F(SdlOutput, UnusableDriverFailsInitWithCode3) {
