@@ -309,7 +309,9 @@ std::string MakeUsage() {
   Wrap(text,
        "The frames go into a new folder beside DIR that takes DIR's name once the last frame is "
        "written: a run that fails or is stopped leaves no frame, no folder, and an existing DIR "
-       "as it was. Without -y an existing DIR must be empty; with -y a DIR that holds only "
+       "as it was (only a run killed outright, by SIGKILL or a crash, leaves its unfinished "
+       "folder DIR.tmpPID-N to remove by hand). Without -y an existing DIR must be empty; with -y "
+       "a DIR that holds only "
        "frames (frame-*.png) is replaced whole, so that it holds this run's frames alone. A DIR "
        "that holds anything else is never replaced.",
        kDescriptionColumn, kDescriptionColumn);
