@@ -464,6 +464,9 @@ for (const [input, how] of Object.entries(kControls)) {
         return [button.id, box.width >= 24 && box.height >= 24];
       }));
       assert.deepEqual(sizes.filter(([, big]) => !big), [], 'targets of 24 x 24 px at least');
+      const rows = await page.$$eval('#bar button', (buttons) => [...new Set(buttons.map(
+        (button) => button.getBoundingClientRect().top))]);
+      assert.equal(rows.length, 1, `the buttons in one row, not at ${rows}`);
     }
     await how.press(page, 'fullscreen');
     await page.waitForFunction(() => document.fullscreenElement !== null);
