@@ -17,7 +17,7 @@ namespace {
 constexpr unsigned kStreamMode = FSOUND_LOOP_NORMAL | FSOUND_NORMAL;
 static_assert(kStreamMode == 0x132);
 
-// Set by MusicOpen, used until MusicClose.
+// Set by MusicOpen and MusicPlay, used until MusicClose.
 FSoundStream* stream = nullptr;
 int channel = -1;
 
@@ -27,7 +27,7 @@ int channel = -1;
 
 }  // namespace
 
-void MusicOpen(const char* file, bool musicOn, int32_t startMs) {
+void MusicOpen(const char* file, bool musicOn) {
   // The output is the only difference between music on and off: the silent
   // one keeps the same clock and spectrum.
   FSOUND_SetOutput(musicOn ? FSOUND_OUTPUT_WINMM : FSOUND_OUTPUT_NOSOUND);
@@ -43,6 +43,9 @@ void MusicOpen(const char* file, bool musicOn, int32_t startMs) {
     }
     ReportSoundError();
   }
+}
+
+void MusicPlay(int32_t startMs) {
   if (startMs != 0 && !FSOUND_Stream_SetTime(stream, startMs)) ReportSoundError();
   channel = FSOUND_Stream_Play(FSOUND_FREE, stream);
   if (channel < 0) ReportSoundError();

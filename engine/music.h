@@ -13,11 +13,14 @@ struct DecodedAudio;
 inline constexpr int kMusicMixRate = 44100;
 
 // Starts the sound layer on the system's device (musicOn) or on the silent
-// output, opens file in the looping stream mode and plays it from startMs
-// (the show from its start: 0).
+// output and opens file in the looping stream mode, not playing yet: until
+// MusicPlay the device hears silence, MusicTime is 0 and MusicSamples holds
+// the decoded file.
 // The layer plays every stream once: past its end the position runs on over
 // silence, so the show ends on time however short the file (engine/fsound.h).
-void MusicOpen(const char* file, bool musicOn, int32_t startMs = 0);
+void MusicOpen(const char* file, bool musicOn);
+// Plays the opened music from startMs (the show from its start: 0), once.
+void MusicPlay(int32_t startMs = 0);
 // Switches the FFT unit on; MusicGetSpectrum delivers magnitudes from then on.
 void MusicEnableSpectrum();
 // Play position of the stream in milliseconds.

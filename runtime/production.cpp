@@ -56,8 +56,13 @@ void UnloadShow() {
 }
 
 void StartShowMusic(int32_t fromMs) {
-  MusicOpen(kSoundtrackPath, ProductionSettings.MusicOn, fromMs);
+  MusicOpen(kSoundtrackPath, ProductionSettings.MusicOn);
   MusicEnableSpectrum();
+  // The seek reads the music's samples, so it comes after the opening, and
+  // before the playing: the music starts where the picture does, and nothing
+  // of it is heard while the seek runs.
+  if (fromMs > 0) SeekShow(fromMs);
+  MusicPlay(fromMs);
 }
 
 void EndShow() {
@@ -75,13 +80,6 @@ int RunProduction() {
   }
   LoadShow();
   StartShowMusic(fromMs);
-  if (fromMs > 0) {
-    // The seek reads the music's samples, so it comes after the music has
-    // started; the jump then puts the music back on the moment the seek
-    // reached, dropping what played meanwhile.
-    SeekShow(fromMs);
-    MusicSetTime(fromMs);
-  }
 
   MusicClock clock;
   RunFrameLoop(clock);

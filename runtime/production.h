@@ -25,7 +25,8 @@ void LoadShowObjects();
 void UnloadShow();
 
 // Opens the music as the show's clock (music on or silent, as the settings
-// say) with its spectrum, playing from fromMs; after LoadShow.
+// say) with its spectrum, brings the show's state to fromMs (SeekShow) and
+// then plays the music from there; after LoadShow.
 void StartShowMusic(int32_t fromMs = 0);
 // After the last frame: closes the music, then UnloadShow.
 void EndShow();

@@ -51,11 +51,11 @@ void SeekFrameGrid(FrameClock& clock, int fps, int64_t from, int64_t to);
 // The grid a live seek runs on.
 inline constexpr int kLiveSeekFps = 60;
 
-// Entry point for a front end that plays the music: after StartShowMusic,
+// Entry point for a front end that plays the music: after MusicOpen,
 // the show's state becomes that of a 60 fps frame grid at ms, that is the
 // loaded state put back and grid frames 0 .. FirstFrameAt(ms, 60) - 1 run
 // with drawing skipped, each with the spectrum of the music's own samples at
-// its time. The music is not touched: the caller starts or jumps it to ms,
+// its time. The music is not touched: the caller plays or jumps it from ms,
 // and the next frame drawn at ms is then the one `quillhaven-capture --at ms`
 // draws. Its cost grows with ms (bench/seek); it allocates the spectrum
 // analyser for the length of the call.

@@ -33,6 +33,7 @@ struct SilentMusic {
     SetPlatform(&platform);
     MusicOpen(TrackFile().c_str(), false);
     MusicEnableSpectrum();
+    MusicPlay();
   }
   ~SilentMusic() { MusicClose(); }
 };
@@ -120,6 +121,7 @@ void BM_ClockJitterSdlDummyDevice(benchmark::State& state) {
   SetPlatform(&platform);
   MusicOpen(TrackFile().c_str(), true);
   MusicEnableSpectrum();
+  MusicPlay();
   MeasureJitter(state);
   MusicClose();
 }

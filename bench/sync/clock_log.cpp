@@ -19,6 +19,7 @@ void LogMusicClock(const char* music, int32_t untilMs,
   float spectrum[kSpectrumBins];
   MusicOpen(music, true);
   MusicEnableSpectrum();
+  MusicPlay();
   const int64_t deadline = MonotonicNs() + (untilMs + 5000) * int64_t{1000000};
   for (;;) {
     const int64_t now = MonotonicNs();

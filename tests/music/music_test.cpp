@@ -117,6 +117,7 @@ class Music : public testing::Test {
 TEST_F(Music, SilentRunGivesTimeAndSpectrumAndNoDevice) {
   MusicOpen(file_.c_str(), false);
   MusicEnableSpectrum();
+  MusicPlay();
   std::this_thread::sleep_for(milliseconds(300));
   const int32_t time = MusicTime();
   EXPECT_GE(time, 300);
@@ -136,11 +137,16 @@ TEST_F(Music, SilentRunGivesTimeAndSpectrumAndNoDevice) {
   EXPECT_TRUE(fake_.events.empty()) << fake_.events.front();
 }
 
-TEST_F(Music, MusicOnPlaysThroughTheDeviceAndReleasesIt) {
+// Opened, the music waits silent at 0 for MusicPlay (the show seeks then).
+TEST_F(Music, MusicOnPlaysThroughTheDeviceFromPlayAndReleasesIt) {
   MusicOpen(file_.c_str(), true);
   MusicEnableSpectrum();
   ASSERT_NE(fake_.audioSource, nullptr);
   int16_t frames[2 * 4410];
+  fake_.audioSource->Render(frames, 4410);
+  EXPECT_TRUE(std::all_of(std::begin(frames), std::end(frames), [](int16_t s) { return s == 0; }));
+  EXPECT_EQ(MusicTime(), 0);
+  MusicPlay();
   for (int i = 0; i < 5; ++i) fake_.audioSource->Render(frames, 4410);
   std::this_thread::sleep_for(milliseconds(600));
   EXPECT_EQ(MusicTime(), 500);
@@ -152,8 +158,9 @@ TEST_F(Music, MusicOnPlaysThroughTheDeviceAndReleasesIt) {
 // The makers' start time: the music opens at an offset, and a jump later
 // moves time and spectrum with it (the fixture's tone ends at 2 s).
 TEST_F(Music, OpensAtAnOffsetAndJumps) {
-  MusicOpen(file_.c_str(), false, 1500);
+  MusicOpen(file_.c_str(), false);
   MusicEnableSpectrum();
+  MusicPlay(1500);
   float spectrum[kSpectrumBins];
   const struct {
     int32_t jumpTo;  // -1: no jump, as opened
@@ -190,6 +197,7 @@ TEST_F(Music, AJumpToANegativeTimeIsReported) {
 TEST_F(Music, PerFrameCallsAllocateNothing) {
   MusicOpen(file_.c_str(), false);
   MusicEnableSpectrum();
+  MusicPlay();
   float spectrum[512];
   MusicTime();
   MusicGetSpectrum(spectrum);

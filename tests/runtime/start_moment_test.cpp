@@ -5,18 +5,9 @@
 #include <cstdlib>
 
 #include "show/segments.h"
+#include "tests/support/start_moment_variable.h"
 
 namespace {
-
-// Sets the start moment's variable, or removes it (null). Windows removes a
-// variable set empty as well.
-void SetStartMoment(const char* value) {
-#ifdef _WIN32
-  _putenv_s(kStartMomentVariable, value ? value : "");
-#else
-  value ? setenv(kStartMomentVariable, value, 1) : unsetenv(kStartMomentVariable);
-#endif
-}
 
 TEST(StartMoment, AcceptsWholeMillisecondsOfTheShowOnly) {
   const struct {

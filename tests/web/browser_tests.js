@@ -8,7 +8,8 @@
 // accessibility tree; missing and damaged data files, a faulty manifest and
 // a soundtrack shorter than the show (which plays); the stills' parameters;
 // stills of every scene of the fixed schedule, in wide and tall frames and
-// with large seeds, against quillhaven-capture. Each case prints one line;
+// with large seeds, and the live show's paused frames after seeks, against
+// quillhaven-capture. Each case prints one line;
 // the frame rates, the JavaScript heap and the stills' PSNR table are
 // printed as they are measured (the figures are reported, never asserted,
 // except the stills' floor).
@@ -464,6 +465,9 @@ for (const [input, how] of Object.entries(kControls)) {
         return [button.id, box.width >= 24 && box.height >= 24];
       }));
       assert.deepEqual(sizes.filter(([, big]) => !big), [], 'targets of 24 x 24 px at least');
+      const rows = await page.$$eval('#bar button', (buttons) => [...new Set(buttons.map(
+        (button) => button.getBoundingClientRect().top))]);
+      assert.equal(rows.length, 1, `the buttons in one row, not at ${rows}`);
     }
     await how.press(page, 'fullscreen');
     await page.waitForFunction(() => document.fullscreenElement !== null);
@@ -1051,11 +1055,13 @@ const kFramedStills = [
 ];
 const kFramedFps = 10;
 
+// The capture's still at row.at (row.size, row.fixed, row.fps or 10 fps)
+// with seed, written to name in folder and read back.
 async function captureStill(folder, row, seed, name) {
   const file = path.join(folder, name);
   await run(capture, [row.fixed ? '--fixed' : '--random', '--seed', seed, '--fps',
-                      String(kFramedFps), '--size', row.size, '--gl', kCaptureGl, '-q', '-y',
-                      '--at', String(row.at), '--png', file]);
+                      String(row.fps || kFramedFps), '--size', row.size, '--gl', kCaptureGl,
+                      '-q', '-y', '--at', String(row.at), '--png', file]);
   return readPng(file);
 }
 
@@ -1080,6 +1086,87 @@ for (const row of kFramedStills) {
            const other = await captureStill(folder, row, row.rounded, `${row.what} rounded.png`);
            assert.ok(psnr(other, captured) < kMinPsnr, `seed ${row.rounded} draws another still`);
          }
+       });
+}
+
+// [SECTION] the live show after a seek against the capture
+
+// The live show's state after a seek to t is that of the 60 fps frame grid
+// at t: the paused frame after a seek is the still `quillhaven-capture --at t`
+// draws with the live page's seed (its clock at start) and the schedule
+// chosen in the dialog. Seeks forward and back, by a click on the seek bar
+// and by a key, into different scenes; each picture is taken off the screen
+// once the control bar has gone, the canvas shown at its drawing size.
+const kLiveFps = 60;
+const kLiveSize = { width: 640, height: 480 };
+const kLiveSeeks = [
+  { how: 'a click forward', at: 0.63 },
+  { how: 'a click further on', at: 0.91 },
+  { how: 'a click back', at: 0.17 },
+  { how: 'Left, 5 s back', key: 'ArrowLeft' },
+];
+
+async function pausedPictureAfterSeek(page, seek, file) {
+  if (seek.key) {
+    await page.keyboard.press(seek.key);
+  } else {
+    const [x, y] = await kSeekBarPoint(page, seek.at);
+    await page.mouse.move(x, y - 40);
+    await waitForBar(page, true);
+    await page.mouse.click(x, y);
+  }
+  // The focus off the seek bar: the screenshot gives the window the focus,
+  // and the focus coming back to the bar would wake it.
+  await page.evaluate(() => document.activeElement.blur());
+  await page.waitForFunction(() => getComputedStyle(document.getElementById('bar')).opacity === '0',
+                             { timeout: 10000 });
+  const [ms, moment, box] = await page.evaluate(() => [Module.page.lastMs,
+    document.getElementById('seekbar').getAttribute('aria-valuetext'),
+    document.getElementById('canvas').getBoundingClientRect().toJSON()]);
+  assert.deepEqual([box.x, box.y, box.width, box.height],
+                   [0, 0, kLiveSize.width, kLiveSize.height], 'the canvas at its drawing size');
+  await page.screenshot({ path: file, clip: { x: 0, y: 0, ...kLiveSize } });
+  return { ms, scene: moment.split(', ')[1], picture: readPng(file) };
+}
+
+for (const random of [true, false]) {
+  const schedule = random ? 'random' : 'fixed';
+  test(`a paused frame after a seek is the capture's still (${schedule} schedule)`,
+       async ({ browser, server, folder }) => {
+         const page = await open(browser, server.url, { viewport: kLiveSize });
+         await waitForState(page, ['dialog']);
+         await setCheck(page, 74, random);
+         await go(page);
+         await waitForState(page, ['playing']);
+         const seed = String(await page.evaluate(() => Module._QuillhavenSeed()));
+         await page.keyboard.press('Space');
+         const shots = [];
+         for (const seek of kLiveSeeks) {
+           const file = path.join(folder, `live-${schedule}-${shots.length}.png`);
+           shots.push({ ...seek, ...await pausedPictureAfterSeek(page, seek, file) });
+         }
+         assert.deepEqual(page.consoleErrors, []);
+         await page.close();
+         console.log(`  PSNR against quillhaven-capture --gl ${kCaptureGl} --at ` +
+                     `(${kLiveSize.width}x${kLiveSize.height}, ${kLiveFps} fps, seed ${seed}, ` +
+                     `${schedule}):`);
+         const low = [];
+         for (const shot of shots) {
+           const captured = await captureStill(folder, {
+             fixed: !random, fps: kLiveFps, size: `${kLiveSize.width}x${kLiveSize.height}`,
+             at: shot.ms,
+           }, seed, `capture-${schedule}-${shot.ms}.png`);
+           const db = psnr(shot.picture, captured);
+           const said = db === Infinity ? 'identical' : db.toFixed(2) + ' dB';
+           console.log(`    ${shot.how.padEnd(20)} ${String(shot.ms).padStart(6)} ms  ` +
+                       `${shot.scene.padEnd(12)} ${said}`);
+           if (db < kMinPsnr) low.push(`${shot.how} to ${shot.ms} ms: ${db.toFixed(2)} dB`);
+         }
+         assert.ok(shots[2].ms < shots[1].ms && shots[3].ms === shots[2].ms - 5000,
+                   `forward, then back: ${shots.map((shot) => shot.ms)}`);
+         assert.ok(new Set(shots.map((shot) => shot.scene)).size >= 3,
+                   `different scenes: ${shots.map((shot) => shot.scene)}`);
+         assert.deepEqual(low, [], `every paused frame at least ${kMinPsnr} dB`);
        });
 }
 

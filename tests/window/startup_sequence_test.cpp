@@ -1,9 +1,10 @@
 // The startup up to the first show frame against the fake platform and the
-// recording GL: the loading frames in their order, the window failures and
-// the report a fatal error leaves behind.
+// recording GL: the loading frames in their order, the start at a moment, the
+// window failures and the report a fatal error leaves behind.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -13,13 +14,17 @@
 
 #include "engine/brdTexture.h"
 #include "engine/brdWinAPI.h"
+#include "engine/mp3_decode.h"
+#include "engine/music.h"
 #include "hwl/hwl_encoder.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/fake/recording_gl.h"
 #include "runtime/loading_screen.h"
 #include "runtime/production.h"
 #include "show/settings.h"
+#include "tests/music/mp3_fixtures.h"
 #include "tests/support/platform_limits.h"
+#include "tests/support/start_moment_variable.h"
 
 namespace {
 
@@ -123,6 +128,49 @@ TEST_F(StartupSequenceTest, LoadingShowsNineProgressFramesThenFreesTheLoadingPic
   UnloadShow();
   EXPECT_EQ(platform.events.back(), "close");
   EXPECT_FALSE(Running);
+}
+
+// QUILLHAVEN_FROM: the show seeks while the music is open but silent, then
+// the music plays from the moment. The device's first samples are the
+// music's at that moment, and it never has anything to drop before the first
+// frame: what it would drop is music played during the seek, heard again
+// after it.
+TEST_F(StartupSequenceTest, AStartMomentPlaysTheMusicFromThereWithNothingHeardTwice) {
+  ScratchDirectory directory(true);
+  // The tone the music tests make (under Wine, copied from their Linux run).
+  const std::string tone = mp3_fixtures::ToneMp3(
+      std::filesystem::path(QUILLHAVEN_BINARY_DIR) / "music_fixtures", {215, 2.0});
+  ASSERT_FALSE(tone.empty());
+  std::filesystem::copy_file(tone, "data/raredaz.mp3");
+  constexpr int32_t kFromMs = 1500;
+  constexpr int kPulled = 4410;
+  SetStartMoment("1500");
+  platform.onDialog = [] {
+    ProductionSettings.Fullscreen = false;
+    ProductionSettings.MusicOn = true;
+  };
+  std::vector<std::string> eventsBeforeFirstFrame;
+  std::vector<int16_t> heard(2 * kPulled), music;
+  platform.onPump = [&] {
+    if (!platform.audioSource || !eventsBeforeFirstFrame.empty()) return;
+    eventsBeforeFirstFrame = platform.events;
+    platform.audioSource->Render(heard.data(), kPulled);
+    const int16_t* from = MusicSamples().samples.data() + 2 * (kFromMs * 44100 / 1000);
+    music.assign(from, from + 2 * kPulled);
+    platform.quitAsked = true;
+  };
+
+  EXPECT_EQ(RunProduction(), 0);
+  SetStartMoment(nullptr);
+
+  ASSERT_FALSE(eventsBeforeFirstFrame.empty()) << "no show frame";
+  EXPECT_EQ(std::count(eventsBeforeFirstFrame.begin(), eventsBeforeFirstFrame.end(), "audio 44100"),
+            1);
+  EXPECT_EQ(std::count(eventsBeforeFirstFrame.begin(), eventsBeforeFirstFrame.end(), "audio flush"),
+            0)
+      << "the device dropped music played before the first frame";
+  EXPECT_TRUE(heard == music) << "the first samples heard are not the music's at " << kFromMs
+                              << " ms";
 }
 
 std::string ReadFile(const char* name) {

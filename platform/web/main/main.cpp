@@ -15,6 +15,7 @@
 //                            clock put back to the paused moment
 //   QuillhavenSceneMarks     after QuillhavenStartShow: the schedule's scenes
 //   QuillhavenSeek           between frames: the show and the music at ms
+//   QuillhavenSeed           at any time: the seed the random generator got
 //
 // A request for stills (?at=MS...) replaces the dialog and the music: the
 // capture's frame clock and seek reach each moment, the picture is placed
@@ -75,6 +76,9 @@ EM_JS(void, PageTakeStill, (int ms, const uint8_t* rgba, int width, int height),
 WebPlatform platform;
 WebDialog dialog;
 MusicClock musicClock;
+// The page's clock at main(), the random generator's seed: with the
+// schedule, what the capture's --seed takes to draw what the live show draws.
+uint32_t liveSeed = 0;
 
 // The stills: what the address asks, the next moment to draw, the next
 // frame of the frame clock and the clock with its soundtrack. The show draws
@@ -183,6 +187,10 @@ EMSCRIPTEN_KEEPALIVE void QuillhavenSeek(int ms) {
   MusicSetTime(ms);
 }
 
+EMSCRIPTEN_KEEPALIVE double QuillhavenSeed() {
+  return liveSeed;
+}
+
 // The query's values, each read as the capture reads its option; a null
 // text is a value the address leaves out (the capture's default then), and
 // fixed 0 the shuffled schedule. Returns "" or the first refusal, which ends
@@ -248,7 +256,8 @@ EMSCRIPTEN_KEEPALIVE int QuillhavenStillsAdvance(double budgetMs) {
 
 int main() {
   SetPlatform(&platform);
-  SeedRandom(platform.TickCount());
+  liveSeed = platform.TickCount();
+  SeedRandom(liveSeed);
   ProductionSettings = kDefaultSettings;
   // The page's script decides what comes next (the dialog, or stills); the
   // show lives on in its callbacks. Returning would end the process.
