@@ -34,10 +34,10 @@ const kTypes = {
   '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.txt': 'text/plain',
 };
 
-// A static server for the site. overrides maps a URL path ("/data/x.hwl")
-// to what to answer instead: {status} or {body}. It takes addresses of up to
-// 1 MB, for hostile queries.
-function serve() {
+// A static server for the site (or another build of it in folder). overrides
+// maps a URL path ("/data/x.hwl") to what to answer instead: {status} or
+// {body}. It takes addresses of up to 1 MB, for hostile queries.
+function serve(folder = site) {
   const overrides = new Map();
   const server = http.createServer({ maxHeaderSize: 1 << 20 }, (request, response) => {
     const urlPath = decodeURIComponent(new URL(request.url, 'http://host').pathname);
@@ -46,8 +46,8 @@ function serve() {
       response.writeHead(override.status).end();
       return;
     }
-    const file = path.join(site, urlPath.endsWith('/') ? urlPath + 'index.html' : urlPath);
-    if (!file.startsWith(site)) {
+    const file = path.join(folder, urlPath.endsWith('/') ? urlPath + 'index.html' : urlPath);
+    if (!file.startsWith(folder)) {
       response.writeHead(403).end();
       return;
     }
@@ -1118,7 +1118,12 @@ async function main() {
   process.exitCode = failed === 0 && chosen.length > 0 ? 0 : 1;
 }
 
-main().catch((error) => {
-  console.error(error);
-  process.exitCode = 1;
-});
+// The page's benchmarks (bench/page_load) serve, open and start the page as
+// these cases do.
+module.exports = { serve, launch, open, go, waitForState };
+if (require.main === module) {
+  main().catch((error) => {
+    console.error(error);
+    process.exitCode = 1;
+  });
+}

@@ -40,6 +40,7 @@
 #include "platform/web/web_dialog.h"
 #include "platform/web/web_platform.h"
 #include "platform/web/web_stills.h"
+#include "platform/web/web_timeline.h"
 #include "runtime/frame_clock.h"
 #include "runtime/frame_layout.h"
 #include "runtime/frame_loop.h"
@@ -102,6 +103,7 @@ void OnGo() {
     ProductionSettings.ScreenWidth = PageFitWidth();
     ProductionSettings.ScreenHeight = ProductionSettings.ScreenWidth / 4 * 3;
   }
+  RecordSpansOnTimeline(true);
   PageBeginShow(ProductionSettings.Fullscreen, ProductionSettings.MusicOn, kMusicMixRate);
 }
 
@@ -143,6 +145,7 @@ EMSCRIPTEN_KEEPALIVE void QuillhavenShowDownload(double fraction) {
 EMSCRIPTEN_KEEPALIVE void QuillhavenStartShow() {
   LoadShowObjects();
   StartShowMusic();
+  RecordSpansOnTimeline(false);
 }
 
 // Returns 1 while the show goes on; after its last frame it ends the show

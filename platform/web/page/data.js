@@ -78,13 +78,19 @@ async function fetchFile(file, onBytes) {
 // decoded at rate.
 export async function loadData(rate) {
   setState('loading', 'Loading\u2026');
+  const started = performance.now();
+  let lastIn = started;
+  const arrived = (bytes) => {
+    lastIn = performance.now();
+    return bytes;
+  };
   const files = await readManifest();
   Module.FS.mkdirTree('data');
   const total = files.reduce((sum, file) => sum + file.size, 0) || 1;
   let received = 0;
   const count = (n) => { received += n; };
   const first = files.find((file) => file.name === 'loading.hwl');
-  if (first) await fetchFile(first, count);
+  if (first) arrived(await fetchFile(first, count));
   call('QuillhavenOpenWindow');
   let drawing = true;
   const drawProgress = () => {
@@ -95,10 +101,11 @@ export async function loadData(rate) {
   requestAnimationFrame(drawProgress);
   try {
     await Promise.all(files.filter((file) => file !== first).map(async (file) => {
-      const bytes = await fetchFile(file, count);
+      const bytes = arrived(await fetchFile(file, count));
       if (file.name.endsWith('.mp3')) await decodeMp3(bytes, rate);
     }));
   } finally {
     drawing = false;
   }
+  performance.measure('download', { start: started, end: lastIn });
 }

@@ -47,6 +47,7 @@ function toSamples(decoded) {
 }
 
 export async function decodeMp3(bytes, rate) {
+  const started = performance.now();
   const context = new OfflineAudioContext(2, 1, rate);
   let decoded = null;
   try {
@@ -56,6 +57,7 @@ export async function decodeMp3(bytes, rate) {
   }
   decodings.push({ bytes, rate: decoded ? decoded.sampleRate : rate,
                    samples: decoded ? toSamples(decoded) : null });
+  performance.measure('MP3 decoding', { start: started });
 }
 
 Object.assign(page, { decodedFrames, decodedRate, copyDecoded });
