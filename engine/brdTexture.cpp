@@ -9,7 +9,7 @@
 #include "base/timed_span.h"
 #include "engine/brdWinAPI.h"
 #include "engine/file_error.h"
-#include "hwl/hwl_decoder.h"
+#include "engine/picture_decoding.h"
 
 namespace {
 
@@ -79,12 +79,10 @@ std::string UnusablePicture(const HwlStatus& status, const HwlHeader& header) {
 
 Texture* Texture::Load(const char* file, int components, bool mipmapped) {
   Texture* texture = new Texture{};
-  std::unique_ptr<uint8_t[]> decoded;
-  HwlStatus status;
-  {
-    const TimedSpan span("HWL decoding");
-    status = LoadHwlImage(decoded, texture->Header, file, true);
-  }
+  DecodedPicture picture = DecodePicture(file);
+  const HwlStatus& status = picture.status;
+  texture->Header = picture.header;
+  std::unique_ptr<uint8_t[]> decoded = std::move(picture.pixels);
   // A missing or short file is the file layer's failure, told in the file
   // system's words where it has any; a file that reads fully but holds no
   // usable picture is this module's, naming the file and the field.

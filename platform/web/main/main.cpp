@@ -9,6 +9,7 @@
 //   QuillhavenOpenWindow     when data/loading.hwl is in: the canvas, its
 //                            context and the loading screen
 //   QuillhavenShowDownload   per animation frame while the rest downloads
+//   QuillhavenDecodePicture  a picture file as it arrives, ahead of its load
 //   QuillhavenStartShow      all data in: the rest of the loading, the music
 //   QuillhavenFrame          one frame per animation frame, to the end
 //   QuillhavenSetMusicTime   on resuming without sound: the silent output's
@@ -37,6 +38,7 @@
 
 #include "engine/mp3_decode.h"
 #include "engine/music.h"
+#include "engine/picture_decoding.h"
 #include "platform/web/web_dialog.h"
 #include "platform/web/web_platform.h"
 #include "platform/web/web_stills.h"
@@ -142,8 +144,17 @@ EMSCRIPTEN_KEEPALIVE void QuillhavenShowDownload(double fraction) {
   ShowProgress(std::clamp(fraction, 0.0, 1.0));
 }
 
+// While the rest downloads and the browser decodes the MP3 on a thread of
+// its own, the page decodes each picture that is in; the loading takes
+// these decodings. A file that cannot be decoded is reported by the
+// loading, at its step.
+EMSCRIPTEN_KEEPALIVE void QuillhavenDecodePicture(const char* file) {
+  DecodePictureAhead(file);
+}
+
 EMSCRIPTEN_KEEPALIVE void QuillhavenStartShow() {
   LoadShowObjects();
+  DropPicturesDecodedAhead();
   StartShowMusic();
   RecordSpansOnTimeline(false);
 }
@@ -215,6 +226,7 @@ EMSCRIPTEN_KEEPALIVE void QuillhavenStartStills() {
   }
   stills.clock = std::make_unique<FrameClock>(stills.soundtrack);
   LoadShowObjects();
+  DropPicturesDecodedAhead();
 }
 
 // Draws stills for at most budgetMs of the page's time (at least one), so the
