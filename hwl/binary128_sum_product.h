@@ -95,6 +95,21 @@ inline bool RoundClearOfEdges(double p, double tail, double margin, double& out)
   return true;
 }
 
+inline bool IsOne(const Binary128Factor& f) {
+  return f.high == 1 && f.low == 0;
+}
+
+// x f = high + low within 2^-104 of |x f|; a factor of 1 costs nothing.
+inline void Term(double x, const Binary128Factor& f, double& high, double& low) {
+  if (IsOne(f)) {
+    high = x;
+    low = 0;
+    return;
+  }
+  TwoProduct(x, f.high, high, low);
+  low += x * f.low;
+}
+
 }  // namespace binary128_detail
 
 inline bool Binary128SumTimes(double a, double b, double k, double& out) {
@@ -132,15 +147,15 @@ bool Binary128Combination(const double (&x)[N], const Binary128Factor (&f)[N],
   }
   if (size == 0) return false;  // zeros only: left to binary128 for the sign
   double s, low;
-  TwoProduct(x[0], f[0].high, s, low);
-  low += x[0] * f[0].low;
+  Term(x[0], f[0], s, low);
   for (size_t i = 1; i < N; ++i) {
     double h, l, e;
-    TwoProduct(x[i], f[i].high, h, l);
+    Term(x[i], f[i], h, l);
     TwoSum(s, h, s, e);
-    low += (e + l) + x[i] * f[i].low;
+    low += e + l;
   }
   if (!InRange(s)) return false;
+  if (IsOne(g)) return RoundClearOfEdges(s, low, size * 0x1p-96, out);
   double p, ep;
   TwoProduct(s, g.high, p, ep);
   const double tail = ep + (low * g.high + s * g.low);
