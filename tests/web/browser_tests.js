@@ -929,6 +929,39 @@ for (const row of kDataFaults) {
   });
 }
 
+// Every file is fetched at once, so the pictures decode while the soundtrack
+// is still on its way. One that then arrives short stops the page once,
+// naming it: nothing the decoding does afterwards says more.
+test('the soundtrack failing while the pictures decode: the page names it, once', async ({ browser, server }) => {
+  const page = await browser.newPage();
+  page.consoleErrors = [];
+  page.on('console', (message) => {
+    if (message.type() === 'error') page.consoleErrors.push(message.text());
+  });
+  await page.setRequestInterception(true);
+  page.on('request', (request) => {
+    if (!request.url().endsWith('/data/raredaz.mp3')) {
+      request.continue();
+      return;
+    }
+    page.waitForFunction(() => performance.getEntriesByName('HWL decoding').length >= 3,
+                         { timeout: 60000 })
+      .then(() => request.respond({ status: 200, contentType: 'application/octet-stream',
+                                    body: kSoundtrackBytes().subarray(0, 1000) }))
+      .catch(() => {});
+  });
+  await page.goto(server.url);
+  await go(page);
+  assert.equal(await waitForState(page, ['error', 'playing']), 'error');
+  const message = await page.$eval('#message', (element) => element.textContent);
+  assert.ok(message.includes('data/raredaz.mp3 is damaged: 1000 bytes arrived'), message);
+  await sleep(1500);
+  assert.equal(await page.$eval('#message', (element) => element.textContent), message);
+  assert.equal(await page.evaluate(() => document.body.dataset.state), 'error');
+  assert.deepEqual(page.consoleErrors, [message]);
+  await page.close();
+});
+
 // A soundtrack shorter than the show plays once, then silence, while the
 // show's clock counts on to its end: as the native show and the capture play
 // it. Cut to its first 2 % (about 3 s of music).

@@ -24,8 +24,11 @@ function beginShow(fullscreen, musicOn, rate) {
   byId('intro').hidden = true;
   byId('stage').hidden = false;
   if (fullscreen) toggleFullscreen();
+  // The download starts first; the AudioContext, made meanwhile, needs the
+  // click's turn.
+  const loaded = loadData(rate);
   byId('mute').disabled = !(musicOn && openAudio(rate));
-  loadData(rate).then(() => {
+  loaded.then(() => {
     if (page.over) return;
     call('QuillhavenStartShow');
     if (page.over) return;
