@@ -6,9 +6,10 @@
 #include <memory>
 #include <string>
 
+#include "base/timed_span.h"
 #include "engine/brdWinAPI.h"
 #include "engine/file_error.h"
-#include "hwl/hwl_decoder.h"
+#include "engine/picture_decoding.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ void SetParameters(bool mipmapped) {
 // Level 0, the mip chain when asked for (from the same bytes, so colours
 // survive every re-upload), then the parameters; the texture must be bound.
 void UploadBound(const PixelImage& image, bool mipmapped, GLenum format) {
+  const TimedSpan span("GL uploads");
   gl.TexImage2D(GL_TEXTURE_2D, 0, image.Components, image.Width, image.Height, 0, format,
                 GL_UNSIGNED_BYTE, image.Pixels);
   if (mipmapped) {
@@ -77,8 +79,10 @@ std::string UnusablePicture(const HwlStatus& status, const HwlHeader& header) {
 
 Texture* Texture::Load(const char* file, int components, bool mipmapped) {
   Texture* texture = new Texture{};
-  std::unique_ptr<uint8_t[]> decoded;
-  const HwlStatus status = LoadHwlImage(decoded, texture->Header, file, true);
+  DecodedPicture picture = DecodePicture(file);
+  const HwlStatus& status = picture.status;
+  texture->Header = picture.header;
+  std::unique_ptr<uint8_t[]> decoded = std::move(picture.pixels);
   // A missing or short file is the file layer's failure, told in the file
   // system's words where it has any; a file that reads fully but holds no
   // usable picture is this module's, naming the file and the field.

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <optional>
 #include <vector>
@@ -14,8 +15,11 @@
 #endif
 
 #include "base/two_threads.h"
+#include "hwl/binary128_sum_product.h"
 
 namespace {
+
+constexpr bool kLongDoubleIsBinary128 = std::numeric_limits<long double>::digits == 113;
 
 // [SECTION] Header checks
 
@@ -440,11 +444,20 @@ void ReadBody(HwlStream& stream, const HwlHeader& header, int32_t* const planes[
 // [SECTION] Wavelet synthesis
 
 // Plain synthesis of one pair: (lo + d) k and (lo - d) k, each formed in
-// long double and stored once.
+// long double and stored once. Where long double is binary128, done in
+// software, the same results come from doubles wherever they can decide.
+inline double SumTimesK(double a, double b) {
+  if constexpr (kLongDoubleIsBinary128) {
+    double out;
+    if (Binary128SumTimes(a, b, kHwlHaarK, out)) return out;
+  }
+  return static_cast<double>((static_cast<long double>(a) + b) *
+                             static_cast<long double>(kHwlHaarK));
+}
+
 inline void PlainPair(double lo, double d, double& upper, double& lower) {
-  const long double k = kHwlHaarK;
-  upper = static_cast<double>((static_cast<long double>(lo) + d) * k);
-  lower = static_cast<double>((static_cast<long double>(lo) - d) * k);
+  upper = SumTimesK(lo, d);
+  lower = SumTimesK(lo, -d);
 }
 
 // Plain synthesis of a whole line of pairs, with no test in the loop: the
@@ -453,6 +466,19 @@ inline void PlainPair(double lo, double d, double& upper, double& lower) {
 void PlainLine(const double* lo, const double* d, double* upper, double* lower, ptrdiff_t step,
                int count) {
   for (int j = 0; j < count; ++j) PlainPair(lo[j], d[j], upper[j * step], lower[j * step]);
+}
+
+// (0.8 l + 0.2 other) k, formed in long double with extended 0.8 and 0.2
+// and stored once; from doubles where they can decide, as above.
+inline double BlendTimesK(double l, double other) {
+  if constexpr (kLongDoubleIsBinary128) {
+    static constexpr Binary128Factor kFactors[2] = {SplitBinary128(0.8L), SplitBinary128(0.2L)};
+    static constexpr Binary128Factor kK = SplitBinary128(static_cast<long double>(kHwlHaarK));
+    double out;
+    if (Binary128Combination({l, other}, kFactors, kK, out)) return out;
+  }
+  const long double k = kHwlHaarK;
+  return static_cast<double>((l * 0.8L + other * 0.2L) * k);
 }
 
 // An interior pair whose detail is 0, smoothed by the rule written out at
@@ -464,14 +490,11 @@ void PlainLine(const double* lo, const double* d, double* upper, double* lower, 
 template <class Low, class Detail>
 inline void SmoothPair(Low lo, Detail d, bool second, bool lastButOne, double& upper,
                        double& lower) {
-  const long double k = kHwlHaarK;
   const double l = lo(0);
   const double before = lo(-1);
   const double after = lo(1);
-  if (d(-1) == 0 && l != after && (lastButOne || after != lo(2)))
-    upper = static_cast<double>((l * 0.8L + before * 0.2L) * k);
-  if (d(1) == 0 && l != before && (second || before != lo(-2)))
-    lower = static_cast<double>((l * 0.8L + after * 0.2L) * k);
+  if (d(-1) == 0 && l != after && (lastButOne || after != lo(2))) upper = BlendTimesK(l, before);
+  if (d(1) == 0 && l != before && (second || before != lo(-2))) lower = BlendTimesK(l, after);
 }
 
 // Vertical synthesis of pair j of a pass with hh pairs, over w columns:
@@ -628,8 +651,28 @@ class PlaneRows {
 // them, so G reads them back from r and b. Each loop only moves values
 // between memory and the x87 stack, which keeps them out of the SSE
 // registers and off the stack in between.
+//
+// Where long double is binary128, done in software, the same results come
+// from doubles wherever they can decide.
 void YuvToRgbLine(const double* y, const double* u, const double* v, double* r, double* g,
                   double* b, size_t count) {
+  if constexpr (kLongDoubleIsBinary128) {
+    static constexpr Binary128Factor kOne = SplitBinary128(1.0L);
+    static constexpr Binary128Factor kRed[2] = {SplitBinary128(1.140251L), kOne};
+    static constexpr Binary128Factor kBlue[2] = {SplitBinary128(2.028398L), kOne};
+    static constexpr Binary128Factor kGreen[3] = {kOne, SplitBinary128(-0.3L),
+                                                  SplitBinary128(-0.11L)};
+    static constexpr Binary128Factor kGreenScale = SplitBinary128(1.694915L);
+    for (size_t n = 0; n < count; ++n) {
+      if (!Binary128Combination({v[n], y[n]}, kRed, kOne, r[n]))
+        r[n] = static_cast<double>(v[n] * 1.140251L + y[n]);
+      if (!Binary128Combination({u[n], y[n]}, kBlue, kOne, b[n]))
+        b[n] = static_cast<double>(u[n] * 2.028398L + y[n]);
+      if (!Binary128Combination({y[n], r[n], b[n]}, kGreen, kGreenScale, g[n]))
+        g[n] = static_cast<double>((y[n] - r[n] * 0.3L - b[n] * 0.11L) * 1.694915L);
+    }
+    return;
+  }
   for (size_t n = 0; n < count; ++n) {
     r[n] = static_cast<double>(v[n] * 1.140251L + y[n]);
     b[n] = static_cast<double>(u[n] * 2.028398L + y[n]);

@@ -25,6 +25,9 @@
 // to a stored double is carried in long double (64-bit mantissa) and rounded
 // once when stored. The smoothing of the inverse wavelet compares doubles for
 // exact equality, so that single rounding decides which pairs are blended.
+// Where long double is binary128 in software (WebAssembly), the same stored
+// doubles are formed in double arithmetic wherever that decides them
+// (hwl/binary128_sum_product.h).
 #pragma once
 
 #include <cstdint>

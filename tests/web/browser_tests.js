@@ -35,10 +35,10 @@ const kTypes = {
   '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.txt': 'text/plain',
 };
 
-// A static server for the site. overrides maps a URL path ("/data/x.hwl")
-// to what to answer instead: {status} or {body}. It takes addresses of up to
-// 1 MB, for hostile queries.
-function serve() {
+// A static server for the site (or another build of it in folder). overrides
+// maps a URL path ("/data/x.hwl") to what to answer instead: {status} or
+// {body}. It takes addresses of up to 1 MB, for hostile queries.
+function serve(folder = site) {
   const overrides = new Map();
   const server = http.createServer({ maxHeaderSize: 1 << 20 }, (request, response) => {
     const urlPath = decodeURIComponent(new URL(request.url, 'http://host').pathname);
@@ -47,8 +47,8 @@ function serve() {
       response.writeHead(override.status).end();
       return;
     }
-    const file = path.join(site, urlPath.endsWith('/') ? urlPath + 'index.html' : urlPath);
-    if (!file.startsWith(site)) {
+    const file = path.join(folder, urlPath.endsWith('/') ? urlPath + 'index.html' : urlPath);
+    if (!file.startsWith(folder)) {
       response.writeHead(403).end();
       return;
     }
@@ -933,6 +933,39 @@ for (const row of kDataFaults) {
   });
 }
 
+// Every file is fetched at once, so the pictures decode while the soundtrack
+// is still on its way. One that then arrives short stops the page once,
+// naming it: nothing the decoding does afterwards says more.
+test('the soundtrack failing while the pictures decode: the page names it, once', async ({ browser, server }) => {
+  const page = await browser.newPage();
+  page.consoleErrors = [];
+  page.on('console', (message) => {
+    if (message.type() === 'error') page.consoleErrors.push(message.text());
+  });
+  await page.setRequestInterception(true);
+  page.on('request', (request) => {
+    if (!request.url().endsWith('/data/raredaz.mp3')) {
+      request.continue();
+      return;
+    }
+    page.waitForFunction(() => performance.getEntriesByName('HWL decoding').length >= 3,
+                         { timeout: 60000 })
+      .then(() => request.respond({ status: 200, contentType: 'application/octet-stream',
+                                    body: kSoundtrackBytes().subarray(0, 1000) }))
+      .catch(() => {});
+  });
+  await page.goto(server.url);
+  await go(page);
+  assert.equal(await waitForState(page, ['error', 'playing']), 'error');
+  const message = await page.$eval('#message', (element) => element.textContent);
+  assert.ok(message.includes('data/raredaz.mp3 is damaged: 1000 bytes arrived'), message);
+  await sleep(1500);
+  assert.equal(await page.$eval('#message', (element) => element.textContent), message);
+  assert.equal(await page.evaluate(() => document.body.dataset.state), 'error');
+  assert.deepEqual(page.consoleErrors, [message]);
+  await page.close();
+});
+
 // A soundtrack shorter than the show plays once, then silence, while the
 // show's clock counts on to its end: as the native show and the capture play
 // it. Cut to its first 2 % (about 3 s of music).
@@ -1205,7 +1238,12 @@ async function main() {
   process.exitCode = failed === 0 && chosen.length > 0 ? 0 : 1;
 }
 
-main().catch((error) => {
-  console.error(error);
-  process.exitCode = 1;
-});
+// The page's benchmarks (bench/page_load) serve, open and start the page as
+// these cases do.
+module.exports = { serve, launch, open, go, waitForState };
+if (require.main === module) {
+  main().catch((error) => {
+    console.error(error);
+    process.exitCode = 1;
+  });
+}

@@ -9,6 +9,7 @@
 //   QuillhavenOpenWindow     when data/loading.hwl is in: the canvas, its
 //                            context and the loading screen
 //   QuillhavenShowDownload   per animation frame while the rest downloads
+//   QuillhavenDecodePicture  a picture file as it arrives, ahead of its load
 //   QuillhavenStartShow      all data in: the rest of the loading, the music
 //   QuillhavenFrame          one frame per animation frame, to the end
 //   QuillhavenSetMusicTime   on resuming without sound: the silent output's
@@ -38,9 +39,11 @@
 
 #include "engine/mp3_decode.h"
 #include "engine/music.h"
+#include "engine/picture_decoding.h"
 #include "platform/web/web_dialog.h"
 #include "platform/web/web_platform.h"
 #include "platform/web/web_stills.h"
+#include "platform/web/web_timeline.h"
 #include "runtime/frame_clock.h"
 #include "runtime/frame_layout.h"
 #include "runtime/frame_loop.h"
@@ -106,6 +109,7 @@ void OnGo() {
     ProductionSettings.ScreenWidth = PageFitWidth();
     ProductionSettings.ScreenHeight = ProductionSettings.ScreenWidth / 4 * 3;
   }
+  RecordSpansOnTimeline(true);
   PageBeginShow(ProductionSettings.Fullscreen, ProductionSettings.MusicOn, kMusicMixRate);
 }
 
@@ -144,9 +148,19 @@ EMSCRIPTEN_KEEPALIVE void QuillhavenShowDownload(double fraction) {
   ShowProgress(std::clamp(fraction, 0.0, 1.0));
 }
 
+// While the rest downloads and the browser decodes the MP3 on a thread of
+// its own, the page decodes each picture that is in; the loading takes
+// these decodings. A file that cannot be decoded is reported by the
+// loading, at its step.
+EMSCRIPTEN_KEEPALIVE void QuillhavenDecodePicture(const char* file) {
+  DecodePictureAhead(file);
+}
+
 EMSCRIPTEN_KEEPALIVE void QuillhavenStartShow() {
   LoadShowObjects();
+  DropPicturesDecodedAhead();
   StartShowMusic();
+  RecordSpansOnTimeline(false);
 }
 
 // Returns 1 while the show goes on; after its last frame it ends the show
@@ -220,6 +234,7 @@ EMSCRIPTEN_KEEPALIVE void QuillhavenStartStills() {
   }
   stills.clock = std::make_unique<FrameClock>(stills.soundtrack);
   LoadShowObjects();
+  DropPicturesDecodedAhead();
 }
 
 // Draws stills for at most budgetMs of the page's time (at least one), so the

@@ -34,11 +34,20 @@ function copyDecoded(destination) {
   found = null;
 }
 
+// x in full scale 1 to a 16-bit sample: round(x * 32768), ties upward, held
+// to -32768..32767 (a NaN gives 0). Summed with 32768.5 the product is
+// positive inside the range and exact, so the integer part is the floor.
+function toSample(x) {
+  const shifted = x * 32768 + 32768.5;
+  if (shifted > 0 && shifted < 65535) return (shifted | 0) - 32768;
+  if (shifted >= 65535) return 32767;
+  return shifted <= 0 ? -32768 : 0;
+}
+
 function toSamples(decoded) {
   const left = decoded.getChannelData(0);
   const right = decoded.numberOfChannels > 1 ? decoded.getChannelData(1) : left;
   const samples = new Int16Array(2 * decoded.length);
-  const toSample = (x) => Math.max(-32768, Math.min(32767, Math.round(x * 32768)));
   for (let i = 0; i < decoded.length; ++i) {
     samples[2 * i] = toSample(left[i]);
     samples[2 * i + 1] = toSample(right[i]);
@@ -47,6 +56,7 @@ function toSamples(decoded) {
 }
 
 export async function decodeMp3(bytes, rate) {
+  const started = performance.now();
   const context = new OfflineAudioContext(2, 1, rate);
   let decoded = null;
   try {
@@ -56,6 +66,7 @@ export async function decodeMp3(bytes, rate) {
   }
   decodings.push({ bytes, rate: decoded ? decoded.sampleRate : rate,
                    samples: decoded ? toSamples(decoded) : null });
+  performance.measure('MP3 decoding', { start: started });
 }
 
 Object.assign(page, { decodedFrames, decodedRate, copyDecoded });

@@ -12,16 +12,23 @@ page.lastMs = -1;  // the last frame's CurrentMs
 
 function frameDrawn(ms) {
   page.frames += 1;
+  if (page.frames === 1) performance.mark('first frame');
   page.lastMs = ms;
   frameShown(ms);
 }
 
+// The marks 'go' and 'first frame' bound the wait the loading's spans fill
+// (performance measures: download, MP3 decoding, HWL decoding, GL uploads).
 function beginShow(fullscreen, musicOn, rate) {
+  performance.mark('go');
   byId('intro').hidden = true;
   byId('stage').hidden = false;
   if (fullscreen) toggleFullscreen();
+  // The download starts first; the AudioContext, made meanwhile, needs the
+  // click's turn.
+  const loaded = loadData(rate);
   byId('mute').disabled = !(musicOn && openAudio(rate));
-  loadData(rate).then(() => {
+  loaded.then(() => {
     if (page.over) return;
     call('QuillhavenStartShow');
     if (page.over) return;

@@ -1,0 +1,39 @@
+#include "engine/picture_decoding.h"
+
+#include <map>
+#include <utility>
+
+#include "base/timed_span.h"
+
+namespace {
+
+// Main thread only, filled before the loading and emptied by it.
+std::map<std::string, DecodedPicture>& DecodedAhead() {
+  static std::map<std::string, DecodedPicture> pictures;
+  return pictures;
+}
+
+DecodedPicture DecodeNow(const std::string& file) {
+  const TimedSpan span("HWL decoding");
+  DecodedPicture picture;
+  picture.status = LoadHwlImage(picture.pixels, picture.header, file, true);
+  return picture;
+}
+
+}  // namespace
+
+void DecodePictureAhead(const std::string& file) {
+  DecodedAhead().insert_or_assign(file, DecodeNow(file));
+}
+
+DecodedPicture DecodePicture(const std::string& file) {
+  auto kept = DecodedAhead().find(file);
+  if (kept == DecodedAhead().end()) return DecodeNow(file);
+  DecodedPicture picture = std::move(kept->second);
+  DecodedAhead().erase(kept);
+  return picture;
+}
+
+void DropPicturesDecodedAhead() {
+  DecodedAhead().clear();
+}
