@@ -6,13 +6,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <sstream>
-#include <thread>
 
 #include "engine/mp3_decode.h"
 #include "engine/music.h"
@@ -75,8 +73,13 @@ std::optional<std::string> OutputOf(const std::vector<std::string>& arguments) {
 }
 
 // The file's label and its video's frame count, as ffprobe reads them from
-// the MP4's index. The path is known to name a file.
-GivenPart ProbeGivenPart(const std::string& path) {
+// the MP4's index.
+GivenPart ReadGivenPart(const std::string& path) {
+  std::error_code error;
+  if (!fs::is_regular_file(path, error)) {
+    throw ToolError("cannot read " + path + ": " +
+                    (fs::exists(path, error) ? "not a file" : "No such file or directory"));
+  }
   const std::optional<std::string> probed =
       OutputOf({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
                 "stream=nb_frames:format_tags=comment", "-of", "default=noprint_wrappers=1",
@@ -89,29 +92,6 @@ GivenPart ProbeGivenPart(const std::string& path) {
     if (line.starts_with("TAG:comment=")) part.label = ParsePartLabel(line.substr(12));
   }
   return part;
-}
-
-// The given files, in their order. A probe is mostly the start of a
-// process and a capture may have hundreds of parts, so several run at once.
-std::vector<GivenPart> ReadGivenParts(const std::vector<std::string>& paths) {
-  for (const std::string& path : paths) {
-    std::error_code error;
-    if (!fs::is_regular_file(path, error)) {
-      throw ToolError("cannot read " + path + ": " +
-                      (fs::exists(path, error) ? "not a file" : "No such file or directory"));
-    }
-  }
-  std::vector<GivenPart> given(paths.size());
-  std::atomic<size_t> next{0};
-  auto probe = [&] {
-    for (size_t i; (i = next++) < paths.size();) given[i] = ProbeGivenPart(paths[i]);
-  };
-  const size_t probes =
-      std::min<size_t>(paths.size(), 2 * std::max(1u, std::thread::hardware_concurrency()));
-  std::vector<std::jthread> others;
-  for (size_t i = 1; i < probes; ++i) others.emplace_back(probe);
-  probe();
-  return given;
 }
 
 std::vector<std::string> Words(const std::string& text) {
@@ -242,8 +222,12 @@ int JoinParts(const std::vector<std::string>& words) {
       throw ToolError(std::string(program) + " not found; install the ffmpeg package to join");
   }
 
-  for (const std::string& path : arguments.operands) tools::RefuseSameFile(path, output);
-  const JoinPlan join = PlanJoin(ReadGivenParts(arguments.operands));
+  std::vector<GivenPart> given;
+  for (const std::string& path : arguments.operands) {
+    tools::RefuseSameFile(path, output);
+    given.push_back(ReadGivenPart(path));
+  }
+  const JoinPlan join = PlanJoin(given);
   const CaptureOptions options = ParseCaptureOptions(Words(join.capture));
   const FramePlan plan = PlanRange(options.fps, options.fromMs, options.toMs);
   if (plan.firstKept != join.frames.first || plan.lastKept != join.frames.last) {
