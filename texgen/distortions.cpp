@@ -87,7 +87,7 @@ void sineDistort(int32_t source, int32_t target, float rowFrequency, float rowAm
   for (int32_t y = 0; y < LayerHeight; ++y) {
     const float dx = float(std::sin(Extended(y) * rowFrequency) * rowAmplitude);
     for (int32_t x = 0; x < LayerWidth; ++x) {
-      const float sx = float(Extended(x) + dx);
+      const float sx = singleSum(float(x), dx);  // x below 2^13: a single already
       const float sy = float(y + ColumnA[x]);
       store(out, x, y, sampleLayer(ScratchLayer, sx, sy));
     }
