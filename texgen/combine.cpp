@@ -73,10 +73,11 @@ void combineBytes(int32_t sourceA, int32_t sourceB, int32_t target, F combine) {
   }
 }
 
-// Every byte value times a weight at extended precision (exact: 8 x 24 bits).
-std::array<long double, 256> weighted(float weight) {
-  std::array<long double, 256> products;
-  for (int v = 0; v < 256; ++v) products[v] = static_cast<long double>(v) * weight;
+// Every byte value times a weight, exact in double as at extended precision
+// (8 x 24 bits): comparisons of these are the extended ones.
+std::array<double, 256> weighted(float weight) {
+  std::array<double, 256> products;
+  for (int v = 0; v < 256; ++v) products[v] = double(v) * weight;
   return products;
 }
 
@@ -162,15 +163,20 @@ long double pixelCount() {
 void addLayers(int32_t sourceA, int32_t sourceB, int32_t target, float weightA, float weightB) {
   const auto wa = weighted(weightA);
   const auto wb = weighted(weightB);
-  combineBytes(sourceA, sourceB, target,
-               [&](uint8_t a, uint8_t b) { return clampToByte(float(wa[a] + wb[b])); });
+  combineBytes(sourceA, sourceB, target, [&](uint8_t a, uint8_t b) {
+    double sum;
+    return clampToByte(addedExactly(wa[a], wb[b], sum) ? float(sum) : extendedFallback([&] {
+      return float(static_cast<long double>(wa[a]) + wb[b]);
+    }));
+  });
 }
 
 void mulLayers(int32_t sourceA, int32_t sourceB, int32_t target, float weightA, float weightB) {
   const float k = float(static_cast<long double>(weightA) * weightB * OneOver255);
   combineBytes(sourceA, sourceB, target, [k](uint8_t a, uint8_t b) {
+    // 16 x 24 bits: exact in double as at extended precision, one rounding.
     const int32_t product = int32_t(a) * b;
-    return clampToByte(float(static_cast<long double>(product) * k));
+    return clampToByte(float(double(product) * k));
   });
 }
 
@@ -287,18 +293,18 @@ void adjustLayerRGB(int32_t source, int32_t target, int32_t redOffset, int32_t g
 void scaleLayerHSV(int32_t source, int32_t target, float hueFactor, float saturationFactor,
                    float valueFactor) {
   mapHsv(source, target, [&](float& h, float& s, float& v) {
-    h = float(static_cast<long double>(h) * hueFactor);
-    s = float(static_cast<long double>(s) * saturationFactor);
-    v = float(static_cast<long double>(v) * valueFactor);
+    h = singleProduct(h, hueFactor);
+    s = singleProduct(s, saturationFactor);
+    v = singleProduct(v, valueFactor);
   });
 }
 
 void adjustLayerHSV(int32_t source, int32_t target, float hueOffset, float saturationOffset,
                     float valueOffset) {
   mapHsv(source, target, [&](float& h, float& s, float& v) {
-    h = float(static_cast<long double>(h) + hueOffset);
-    s = float(static_cast<long double>(s) + saturationOffset);
-    v = float(static_cast<long double>(v) + valueOffset);
+    h = singleSum(h, hueOffset);
+    s = singleSum(s, saturationOffset);
+    v = singleSum(v, valueOffset);
   });
 }
 

@@ -87,7 +87,7 @@ void sineDistort(int32_t source, int32_t target, float rowFrequency, float rowAm
   for (int32_t y = 0; y < LayerHeight; ++y) {
     const float dx = float(std::sin(Extended(y) * rowFrequency) * rowAmplitude);
     for (int32_t x = 0; x < LayerWidth; ++x) {
-      const float sx = float(Extended(x) + dx);
+      const float sx = singleSum(float(x), dx);  // x below 2^13: a single already
       const float sy = float(y + ColumnA[x]);
       store(out, x, y, sampleLayer(ScratchLayer, sx, sy));
     }
@@ -111,11 +111,15 @@ void twirlLayer(int32_t source, int32_t target, float strength, float radiusScal
     // hw + a share it, so it is worked out once per distance a.
     for (int32_t a = 0; a <= hw; ++a) {
       const float dx = float(a);
-      const float r = fastSqrt(float(Extended(dx) * dx + Extended(dy) * dy));
-      const float d = float(Extended(hw) - r);
+      // Whole numbers up to 2^12: the squares and their sum are exact.
+      const float r = fastSqrt(float(double(dx) * dx + double(dy) * dy));
+      const float d = singleSum(float(hw), -r);
       TwirlInside[a] = d > 0;
       if (!TwirlInside[a]) continue;
-      const float angle = float(Extended(strength) * d * d * k);
+      // strength x d is exact in double; the other two products round once
+      // each, relatively.
+      const float angle = singleNear(double(strength) * d * d * k,
+                                     [=] { return float(Extended(strength) * d * d * k); });
       TwirlCos[a] = singleCos(angle);
       TwirlSin[a] = singleSin(angle);
     }
@@ -130,12 +134,14 @@ void twirlLayer(int32_t source, int32_t target, float strength, float radiusScal
       const float s = TwirlSin[a];
       // The products are exact in double (14 x 24 bits).
       double t, u;
-      const float sx = addedExactly(double(dx) * c, -(double(dy) * s), t) && addedExactly(t, hw, u)
-                           ? float(u)
-                           : float(Extended(dx) * c - Extended(dy) * s + hw);
-      const float sy = addedExactly(double(dx) * s, double(dy) * c, t) && addedExactly(t, hh, u)
-                           ? float(u)
-                           : float(Extended(dx) * s + Extended(dy) * c + hh);
+      const float sx =
+          addedExactly(double(dx) * c, -(double(dy) * s), t) && addedExactly(t, hw, u)
+              ? float(u)
+              : extendedFallback([=] { return float(Extended(dx) * c - Extended(dy) * s + hw); });
+      const float sy =
+          addedExactly(double(dx) * s, double(dy) * c, t) && addedExactly(t, hh, u)
+              ? float(u)
+              : extendedFallback([=] { return float(Extended(dx) * s + Extended(dy) * c + hh); });
       store(out, x, y, sampleLayer(ScratchLayer, sx, sy));
     }
   }
@@ -155,9 +161,9 @@ void mapDistort(int32_t source, int32_t map, int32_t target, float xScale, float
       // v times a scale is exact in double (8 x 24 bits).
       const float fx = float(double(v) * xScale);
       const float fy = float(double(v) * yScale);
-      double u;
-      const float sx = addedExactly(x, fx, u) ? float(u) : float(Extended(x) + fx);
-      const float sy = addedExactly(y, fy, u) ? float(u) : float(Extended(y) + fy);
+      // x and y are whole numbers below 2^13: singles already.
+      const float sx = singleSum(float(x), fx);
+      const float sy = singleSum(float(y), fy);
       store(scratch, x, y, sampleLayer(source, sx, sy));
     }
   }

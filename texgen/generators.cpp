@@ -173,14 +173,23 @@ void particle(int32_t target, float falloff) {
   const float sx = float(1.0L / halfW);
   const float sy = float(1.0L / halfH);
   const float k = float(static_cast<long double>(falloff) * 180.0L);
+  // Every product below is exact in double (13 x 24 or 24 x 24 bits); where
+  // the sum of two is exact too, the extended sum holds the same value.
   for (int32_t y = 0; y < LayerHeight; ++y) {
-    const float ny = float(static_cast<long double>(y - halfH) * sy);
+    const float ny = float(double(y - halfH) * sy);
     uint8_t* p = pixelAt(target, 0, y);
     for (int32_t x = 0; x < LayerWidth; ++x, p += 3) {
-      const float nx = float(static_cast<long double>(x - halfW) * sx);
-      const float d =
-          fastSqrt(float(static_cast<long double>(nx) * nx + static_cast<long double>(ny) * ny));
-      const float v = float(255.0L - static_cast<long double>(d) * k);
+      const float nx = float(double(x - halfW) * sx);
+      double sum;
+      const float squared =
+          addedExactly(double(nx) * nx, double(ny) * ny, sum) ? float(sum) : extendedFallback([=] {
+            return float(static_cast<long double>(nx) * nx + static_cast<long double>(ny) * ny);
+          });
+      const float d = fastSqrt(squared);
+      const float v =
+          addedExactly(255.0, -(double(d) * k), sum)
+              ? float(sum)
+              : extendedFallback([=] { return float(255.0L - static_cast<long double>(d) * k); });
       setGrey(p, clampToByte(v));
     }
   }

@@ -91,15 +91,6 @@ Rgb sampleLayer(int32_t layer, float x, float y) {
 
 namespace {
 
-// The single of an extended formula whose double evaluation d is off by at
-// most 2^-51 relatively (two or three roundings of 2^-53, and the extended
-// ones far below that): the double answers where the whole interval rounds
-// to one single.
-template <class Exact>
-float singleNear(double d, Exact exact) {
-  return singleWhereSure(d, std::fabs(d) * 0x1p-50, exact);
-}
-
 // a - b for singles: exact in double unless their exponents lie far apart.
 float singleDifference(float a, float b) {
   return singleNear(double(a) - b, [=] { return float(static_cast<long double>(a) - b); });
@@ -139,15 +130,8 @@ void rgbToHsv(float r, float g, float b, float& h, float& s, float& v) {
                    [=] { return float(4.0L + (static_cast<long double>(gc) - rc) / d); });
   }
   h = float(double(h) * 60.0);  // exact in double (24 x 6 bits)
-  double turned;
-  while (h < 0) {
-    h = addedExactly(h, 360.0, turned) ? float(turned)
-                                       : float(static_cast<long double>(h) + 360.0L);
-  }
-  while (h >= 360) {
-    h = addedExactly(h, -360.0, turned) ? float(turned)
-                                        : float(static_cast<long double>(h) - 360.0L);
-  }
+  while (h < 0) h = singleSum(h, 360.0f);
+  while (h >= 360) h = singleSum(h, -360.0f);
 }
 
 void hsvToRgb(float h, float s, float v, float& r, float& g, float& b) {
@@ -176,8 +160,18 @@ void hsvToRgb(float h, float s, float v, float& r, float& g, float& b) {
   const float p = singleNear((1.0 - s) * v, [=] { return float((1.0L - s) * v); });
   const float q = singleNear((1.0 - double(s) * f) * v,
                              [=] { return float((1.0L - static_cast<long double>(s) * f) * v); });
-  // (1 - f) s is rounded before 1 is taken from it, which may cancel: extended.
-  const float t = float((1.0L - (1.0L - f) * s) * v);
+  // t = (1 - (1 - f) s) v, where 1 - (1 - f) s may cancel: the bound is
+  // taken from the terms, not the result. With e = 2^-53 for each of the
+  // four double roundings, the double lies within 2e (|w| + |u s|) |v| (to
+  // first order) of the exact value, the extended one within 2^-63 times the
+  // same, and 2^-50 covers both. Neither underflows double: |u s| >= 2^-173,
+  // |w| >= 2^-53 unless 0.
+  const double u = 1.0 - double(f);
+  const double us = u * double(s);
+  const double w = 1.0 - us;
+  const float t =
+      singleWhereSure(w * double(v), (std::fabs(w) + std::fabs(us)) * std::fabs(v) * 0x1p-50,
+                      [=] { return float((1.0L - (1.0L - f) * s) * v); });
   // Sector 6 (h just below 360 rounding up) has f = 0 and reads like sector
   // 0; so does a NaN hue.
   switch (std::isfinite(i) ? int(i) : 0) {

@@ -245,8 +245,11 @@ uint8_t blendChannelExtended(uint8_t a, uint8_t b, uint8_t c, uint8_t d, const C
 
 // The weighted sum of each channel truncated to a byte, as cosineBlend does
 // it; callers that keep wx, ux, wy, uy per column and row skip recomputing
-// them. Inline: plasma cells and samplers call it for every pixel.
-inline Rgb blendCorners(Rgb c00, Rgb c10, Rgb c01, Rgb c11, const CornerWeights& w) {
+// them. Always inline: plasma cells and samplers call it for every pixel,
+// and a call of its own passes the four colours through memory (so
+// WebAssembly does it), which costs more than the blend.
+[[gnu::always_inline]] inline Rgb blendCorners(Rgb c00, Rgb c10, Rgb c01, Rgb c11,
+                                               const CornerWeights& w) {
   // With weights in 0..1 each byte x weight is exact in double (8 x 24 bits)
   // and the three sums, taken in the same order, are off by less than 2^-40
   // in all (they stay below 1024). The byte is Trunc of the sum, so the
@@ -287,6 +290,15 @@ uint32_t intSqrt(uint32_t n);
 // 0x3F800000: exact at powers of four, 1.5 for 2, about 8.1e-20 for 0.
 float fastSqrt(float x);
 
+// exact() in a call of its own, for the extended formula behind a double
+// shortcut. Inline, a short formula may be hoisted out of the branch that
+// guards it and evaluated for every value: free where extended arithmetic
+// is hardware, costly where it is done in software.
+template <class Exact>
+[[gnu::noinline]] float extendedFallback(Exact exact) {
+  return exact();
+}
+
 // A value that must be rounded to single from an extended-precision formula,
 // given as a double approximation d with an error bound: when every value
 // within bound of d rounds to the same single, that single is the answer
@@ -294,7 +306,28 @@ float fastSqrt(float x);
 template <class Exact>
 float singleWhereSure(double d, double bound, Exact exact) {
   const float low = float(d - bound);
-  return low == float(d + bound) ? low : exact();
+  return low == float(d + bound) ? low : extendedFallback(exact);
+}
+
+// The single of an extended formula whose double evaluation d is off by at
+// most 2^-51 relatively (two or three roundings of 2^-53, and the extended
+// ones far below that): the double answers where the whole interval rounds
+// to one single.
+template <class Exact>
+float singleNear(double d, Exact exact) {
+  return singleWhereSure(d, (d < 0 ? -d : d) * 0x1p-50, exact);
+}
+
+// a + b and a x b of two singles at extended precision, rounded to single.
+// The product is exact in double (24 x 24 bits) as in extended precision.
+// The sum is one operation on singles, which rounds the same from double as
+// from extended precision (both carry more than 2 x 24 + 2 bits) as it does
+// from the exact sum.
+inline float singleSum(float a, float b) {
+  return float(double(a) + double(b));
+}
+inline float singleProduct(float a, float b) {
+  return float(double(a) * double(b));
 }
 
 // s = x + y in double; false when that sum was rounded (the error term of

@@ -5,14 +5,14 @@
 //   - under Node, the same WebAssembly module: compile once, then the render
 //     call alone, wall and CPU (process.cpuUsage);
 //   - native `texgen render` of the same program, the whole process (start
-//     included), wall and CPU from /usr/bin/time.
+//     included), wall and CPU from bash's `time`.
 // Needs the web build (scripts/package-web), the default build's texgen and
 // the browser driver that tests/web/run installs:
 //   NODE_PATH=build-web/browser-tests/node_modules node bench/workbench/render_times.js [RUNS]
 // Prints one table; asserts nothing.
 'use strict';
 
-const { execFileSync } = require('node:child_process');
+const { execFileSync, spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
@@ -74,14 +74,17 @@ function nodeTimes(calls, size, runs) {
   return { wall: summary(wall), cpu: summary(cpu) };
 }
 
+// Bash's `time` reads the child's resource usage to the millisecond, where
+// /usr/bin/time prints hundredths: a 256 x 256 render takes a few of them.
 function nativeTimes(program, size, runs, scratch) {
   const wall = [], cpu = [];
+  const script = 'TIMEFORMAT="%3R %3U %3S"; time "$@" >/dev/null';
   for (let n = 0; n < runs; ++n) {
-    const times = execFileSync('/usr/bin/time', ['-f', '%e %U %S', texgen, 'render', program,
-                                                 path.join(scratch, 'out.raw'), '--raw', '-q',
-                                                 '--size', `${size}x${size}`],
-                               { encoding: 'utf8', stdio: ['ignore', 'ignore', 'pipe'] });
-    const [elapsed, user, system] = times.trim().split('\n').pop().split(' ').map(Number);
+    const run = spawnSync('bash', ['-c', script, 'bash', texgen, 'render', program,
+                                   path.join(scratch, 'out.raw'), '--raw', '-q',
+                                   '--size', `${size}x${size}`], { encoding: 'utf8' });
+    if (run.status !== 0) throw new Error(`texgen render: ${run.stderr}`);
+    const [elapsed, user, system] = run.stderr.trim().split('\n').pop().split(' ').map(Number);
     wall.push(elapsed * 1000);
     cpu.push((user + system) * 1000);
   }
@@ -100,14 +103,15 @@ async function main() {
     const calls = await loadModule();
     console.log(`render time of the example, ms: median (least to most) over ${runs} runs; ` +
                 `load average ${os.loadavg()[0].toFixed(1)} on ${os.cpus().length} CPUs`);
-    console.log('| size | Chromium, per edit | Node, wall | Node, CPU | texgen render, wall | texgen render, CPU | Chromium / texgen CPU |');
-    console.log('|---|---:|---:|---:|---:|---:|---:|');
+    console.log('| size | Chromium, per edit | Node, wall | Node, CPU | texgen render, wall | texgen render, CPU | Chromium / texgen CPU | Node CPU / texgen CPU |');
+    console.log('|---|---:|---:|---:|---:|---:|---:|---:|');
     for (const size of sizes) {
       const browser = await browserTimes(size, runs);
       const node = nodeTimes(calls, size, runs);
       const native = nativeTimes(program, size, runs, scratch);
       console.log(`| ${size} x ${size} | ${range(browser)} | ${range(node.wall)} | ${range(node.cpu)} | ` +
-                  `${range(native.wall)} | ${range(native.cpu)} | ${(browser.median / native.cpu.median).toFixed(2)} |`);
+                  `${range(native.wall)} | ${range(native.cpu)} | ${(browser.median / native.cpu.median).toFixed(2)} | ` +
+                  `${(node.cpu.median / native.cpu.median).toFixed(2)} |`);
     }
   } finally {
     fs.rmSync(scratch, { recursive: true });

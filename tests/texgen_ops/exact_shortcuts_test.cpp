@@ -4,15 +4,73 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "texgen/operations.h"
 #include "texgen/texgen.h"
 
 namespace texgen {
 namespace {
+
+// The sum and product of two singles rounded from double against the same
+// from extended precision: the pairs where a second rounding could slip
+// (ties of the single, sums a hair beside a tie, exponents far apart,
+// subnormals, overflow, infinities), then pairs of random bits across every
+// exponent.
+TEST(ExactShortcuts, SingleSumAndProductRoundAsExtended) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float largest = std::numeric_limits<float>::max();
+  const float smallest = std::numeric_limits<float>::denorm_min();
+  const struct {
+    float a, b;
+  } pairs[] = {
+      {1.0f, 0x1p-24f},              // a tie: to even, 1
+      {1.0f + 0x1p-23f, 0x1p-24f},   // a tie: to even, up
+      {1.0f, 0x1p-24f + 0x1p-47f},   // a hair above the tie
+      {1.0f, -0x1p-25f - 0x1p-48f},  // a hair below 1 - half a step
+      {0x1p100f, 0x1p-100f},         // far apart
+      {0x1p100f, -0x1p-100f},
+      {largest, largest},   // overflow
+      {largest, 0x1p103f},  // half a step above the largest
+      {smallest, smallest},
+      {smallest, -0x1p-126f},
+      {1.0f - 0x1p-24f, 1.0f + 0x1p-23f},
+      {-0.0f, 0.0f},
+      {inf, -inf},
+      {inf, 1.0f},
+      {360.0f, -0x1p-30f},
+      {-0x1p-30f, 360.0f},
+  };
+  auto check = [](float a, float b) {
+    const float sum = float(static_cast<long double>(a) + b);
+    const float product = float(static_cast<long double>(a) * b);
+    EXPECT_EQ(std::bit_cast<uint32_t>(singleSum(a, b)), std::bit_cast<uint32_t>(sum))
+        << a << " + " << b;
+    EXPECT_EQ(std::bit_cast<uint32_t>(singleProduct(a, b)), std::bit_cast<uint32_t>(product))
+        << a << " x " << b;
+  };
+  for (const auto& p : pairs) {
+    check(p.a, p.b);
+    check(p.b, p.a);
+  }
+  uint64_t state = 1;
+  for (int n = 0; n < 1 << 20; ++n) {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    const float a = std::bit_cast<float>(uint32_t(state >> 32));
+    // Every other b keeps the top bits of a's exponent (the two lie within
+    // 2^32 of each other): sums that cancel or round in the last place, not
+    // only far ones.
+    const uint32_t bBits =
+        n % 2 ? uint32_t(state) : (std::bit_cast<uint32_t>(a) ^ (uint32_t(state) & 0x8FFFFFFFu));
+    const float b = std::bit_cast<float>(bBits);
+    if (std::isnan(a) || std::isnan(b)) continue;
+    check(a, b);
+  }
+}
 
 // Trunc through the double nearest to v lands one off when v lies closer to
 // an integer than half a double's step; these sit exactly there.
@@ -216,6 +274,155 @@ TEST(ExactShortcuts, HsvConversionsMatchThePlainExtendedFormulas) {
       EXPECT_TRUE(out[0] == want[0] && out[1] == want[1] && out[2] == want[2])
           << "hsvToRgb(" << hue << ", " << sat << ", " << val << ")";
     }
+  }
+}
+
+// hsvToRgb's t = (1 - (1 - f) s) v cancels where the hue lies just past a
+// sector's start and the saturation is near 1: there the double's error is
+// large beside the result. Hues at and beside every sector's start and end,
+// saturations toward 1 and beyond the range, every byte value and the ends.
+TEST(ExactShortcuts, HsvToRgbMatchesThePlainFormulaWhereItCancels) {
+  std::vector<float> hues;
+  for (int sector = 0; sector < 6; ++sector) {
+    const float start = float(sector * 60);
+    const float end = std::nextafter(float(sector * 60 + 60), 0.0f);
+    for (float h : {start, std::nextafter(start, 360.0f), start + 1e-3f, start + 0.5f,
+                    start + 30.0f, std::nextafter(end, 0.0f), end})
+      hues.push_back(h);
+  }
+  // Hues just past 0, where f is tiny: 1 - f is not exact in double, and
+  // with the saturations below 1 these three round the double product to
+  // the wrong single for some byte values (v = 245, 180, 112).
+  for (float h : {1e-30f, 0x1.4cp-21f, 0x1p-36f, 0x1.ep-36f}) hues.push_back(h);
+  const float saturations[] = {1.0f,           std::nextafter(1.0f, 0.0f),
+                               0x1.fffffp-1f,  0x1.ffffccp-1f,
+                               0x1.ffffcep-1f, 1.0f - 0x1p-20f,
+                               0.999f,         0.5f,
+                               0x1p-24f,       1e-30f,
+                               1.5f,           -0.5f};
+  std::vector<float> values;
+  for (int v = 0; v < 256; ++v) values.push_back(float(v));
+  for (float v : {0.5f, 254.99998f, 1e-45f, 3.4e38f}) values.push_back(v);
+  for (float h : hues) {
+    for (float s : saturations) {
+      for (float v : values) {
+        float out[3], want[3];
+        hsvToRgb(h, s, v, out[0], out[1], out[2]);
+        plainHsvToRgb(h, s, v, want[0], want[1], want[2]);
+        ASSERT_TRUE(out[0] == want[0] && out[1] == want[1] && out[2] == want[2])
+            << "hsvToRgb(" << h << ", " << s << ", " << v << ")";
+      }
+    }
+  }
+}
+
+// The weighted combiners over every pair of bytes (layer 0 holds x, layer 1
+// holds y on a 256 x 256 store) against their plain extended formulas, with
+// weights whose products lie far apart or cancel as well as the usual ones.
+// 31 x 1082401 x 2^-25 is 1 - 2^-25, a tie of the single below 1: less
+// 2^-60 the sum rounds down to a byte of 0, where the same sum rounded to
+// double first would tie up to 1.
+TEST(ExactShortcuts, WeightedCombinersMatchThePlainFormulasOnEveryBytePair) {
+  const struct {
+    float a, b;
+  } weights[] = {
+      {0.5f, 0.7f},       {1.3f, 0.9f},    {1.0f, -1.0f},  {0.1f, 1e-9f},
+      {3e4f, -2.9999e4f}, {1e-30f, 1e30f}, {-0.75f, 2.5f}, {1082401 * 0x1p-25f, -0x1p-60f}};
+  constexpr long double OneOver255 = 0.00392156862745L;
+  ASSERT_TRUE(initLayers(256, 256));
+  for (int y = 0; y < 256; ++y) {
+    for (int x = 0; x < 256; ++x) {
+      uint8_t* a = pixelAt(0, x, y);
+      uint8_t* b = pixelAt(1, x, y);
+      a[0] = a[1] = a[2] = uint8_t(x);
+      b[0] = b[1] = b[2] = uint8_t(y);
+    }
+  }
+  for (const auto& w : weights) {
+    SCOPED_TRACE(::testing::Message() << "weights " << w.a << ", " << w.b);
+    const float k = float(static_cast<long double>(w.a) * w.b * OneOver255);
+    const struct {
+      const char* name;
+      void (*op)(int32_t, int32_t, int32_t, float, float);
+      uint8_t (*plain)(uint8_t a, uint8_t b, float wa, float wb, float k);
+    } combiners[] = {
+        {"add", addLayers,
+         [](uint8_t a, uint8_t b, float wa, float wb, float) {
+           return clampToByte(
+               float(static_cast<long double>(a) * wa + static_cast<long double>(b) * wb));
+         }},
+        {"mul", mulLayers,
+         [](uint8_t a, uint8_t b, float, float, float k) {
+           return clampToByte(float(static_cast<long double>(int32_t(a) * b) * k));
+         }},
+        {"min", minCombineLayers,
+         [](uint8_t a, uint8_t b, float wa, float wb, float) {
+           return static_cast<long double>(b) * wb > static_cast<long double>(a) * wa ? a : b;
+         }},
+        {"max", maxCombineLayers,
+         [](uint8_t a, uint8_t b, float wa, float wb, float) {
+           return static_cast<long double>(b) * wb < static_cast<long double>(a) * wa ? a : b;
+         }},
+    };
+    for (const auto& c : combiners) {
+      c.op(0, 1, 4, w.a, w.b);
+      for (int y = 0; y < 256; ++y) {
+        for (int x = 0; x < 256; ++x) {
+          ASSERT_EQ(pixelAt(4, x, y)[0], c.plain(uint8_t(x), uint8_t(y), w.a, w.b, k))
+              << c.name << " of " << x << ", " << y;
+        }
+      }
+    }
+  }
+  freeLayers();
+}
+
+// twirlLayer against its sample positions written out in extended
+// precision, pixel by pixel: strengths and radii that make the angle's
+// product chain round in its last places, at a square and a wide size.
+TEST(ExactShortcuts, TwirlMatchesThePlainExtendedPositions) {
+  const struct {
+    float strength, radiusScale;
+  } twirls[] = {{3.0f, 1.0f}, {-7.3f, 0.37f}, {0.001f, 2.0f}, {1234.5f, 0.01f}, {1e30f, 1e-3f}};
+  const struct { int width, height; } sizes[] = {{64, 64}, {128, 32}};
+  for (const auto& size : sizes) {
+    ASSERT_TRUE(initLayers(size.width, size.height));
+    const int32_t hw = size.width / 2, hh = size.height / 2;
+    for (const auto& t : twirls) {
+      SCOPED_TRACE(::testing::Message() << size.width << "x" << size.height << " strength "
+                                        << t.strength << " radius " << t.radiusScale);
+      for (std::size_t i = 0; i < layerBytes(); ++i) layerData(0)[i] = uint8_t(i * 37 + (i >> 7));
+      std::vector<uint8_t> source(layerData(0), layerData(0) + layerBytes());
+      twirlLayer(0, 4, t.strength, t.radiusScale);
+      std::copy(source.begin(), source.end(), layerData(ScratchLayer));
+      const long double diagonal = std::sqrt(2.0L * size.width * size.height);
+      const float k = float(1.0L / (t.radiusScale * diagonal));
+      for (int y = 0; y < size.height; ++y) {
+        for (int x = 0; x < size.width; ++x) {
+          const float dx = float(x - hw), dy = float(y - hh);
+          const float r = fastSqrt(
+              float(static_cast<long double>(dx) * dx + static_cast<long double>(dy) * dy));
+          const float d = float(static_cast<long double>(hw) - r);
+          Rgb want;
+          if (d > 0) {
+            const float angle = float(static_cast<long double>(t.strength) * d * d * k);
+            const float c = float(std::cos(static_cast<long double>(angle)));
+            const float s = float(std::sin(static_cast<long double>(angle)));
+            const float sx =
+                float(static_cast<long double>(dx) * c - static_cast<long double>(dy) * s + hw);
+            const float sy =
+                float(static_cast<long double>(dx) * s + static_cast<long double>(dy) * c + hh);
+            want = sampleLayer(ScratchLayer, sx, sy);
+          } else {
+            const uint8_t* p = pixelAt(ScratchLayer, x, y);
+            want = {p[0], p[1], p[2]};
+          }
+          const uint8_t* got = pixelAt(4, x, y);
+          ASSERT_EQ((Rgb{got[0], got[1], got[2]}), want) << x << "," << y;
+        }
+      }
+    }
+    freeLayers();
   }
 }
 
