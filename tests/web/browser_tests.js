@@ -1130,23 +1130,72 @@ for (const row of kFramedStills) {
 // chosen in the dialog. Seeks forward and back, by a click on the seek bar
 // and by a key, into different scenes; each picture is taken off the screen
 // once the control bar has gone, the canvas shown at its drawing size.
+//
+// The seed, and with it the shuffled schedule, changes from run to run, so
+// the clicks aim at scenes by the seek bar's marks: kLiveClickIntoMs into
+// the scene, which leaves room for the 5 s jump back. Only scenes whose
+// pictures leave the two rasterisers room are aimed at: in the tube, the
+// swarm, the flyover and the blob, sparks and textured terrain bring
+// Chromium's software rasteriser and Mesa's to 34 or 35 dB at some moments
+// and seeds, even in the page's stills drawn with the capture's own seek.
 const kLiveFps = 60;
 const kLiveSize = { width: 640, height: 480 };
+const kLiveClickIntoMs = 7000;
+const kRoomyScenes = new Set(['Opening', 'Stream', 'Mosaic', 'Plasma', 'Beams', 'Greetings',
+                              'Credits']);
+// Three scenes of different names: the last two (forward, then further on)
+// and the first (back); the schedule decides where they lie.
+const lastNamedOtherThan = (scenes, names) => scenes.findLast((s) => !names.includes(s.name));
 const kLiveSeeks = [
-  { how: 'a click forward', at: 0.63 },
-  { how: 'a click further on', at: 0.91 },
-  { how: 'a click back', at: 0.17 },
+  { how: 'a click forward',
+    scene: (scenes) => lastNamedOtherThan(scenes, [scenes.at(-1).name]) },
+  { how: 'a click further on', scene: (scenes) => scenes.at(-1) },
+  { how: 'a click back',
+    scene: (scenes) => {
+      const later = lastNamedOtherThan(scenes, [scenes.at(-1).name]);
+      return scenes.find((s) => s.name !== later.name && s.name !== scenes.at(-1).name);
+    } },
   { how: 'Left, 5 s back', key: 'ArrowLeft' },
 ];
+
+// The scenes the seek bar marks, with their start and end in ms, that a
+// click may aim at; and the show's length.
+async function aimableScenes(page) {
+  const [marks, length] = await page.$eval('#seekbar', (bar) => [
+    [...document.querySelectorAll('#seekmarks .mark')].map((mark) => ({
+      start: Number(bar.max) * parseFloat(mark.style.left) / 100,
+      name: mark.title.slice(0, mark.title.lastIndexOf(' at ')),
+    })),
+    Number(bar.max)]);
+  const scenes = marks.map((mark, k) => ({
+    ...mark, end: k + 1 < marks.length ? marks[k + 1].start : length,
+  }));
+  return [scenes.filter((s) => kRoomyScenes.has(s.name) && s.end - s.start > kLiveClickIntoMs + 1000),
+    length];
+}
 
 async function pausedPictureAfterSeek(page, seek, file) {
   if (seek.key) {
     await page.keyboard.press(seek.key);
   } else {
-    const [x, y] = await kSeekBarPoint(page, seek.at);
+    const [scenes, length] = await aimableScenes(page);
+    const scene = seek.scene(scenes, length);
+    assert.ok(scene, `a scene to aim ${seek.how} at among ${scenes.map((s) => s.name)}`);
+    const aim = scene.start + kLiveClickIntoMs;
+    const [x, y] = await kSeekBarPoint(page, aim / length);
     await page.mouse.move(x, y - 40);
     await waitForBar(page, true);
     await page.mouse.click(x, y);
+    // The range's thumb keeps a click's moment from the pointer's share of
+    // the bar (seconds off near its ends). The thumb is now under the
+    // pointer: a drag by the miss takes it where aimed.
+    const landed = await page.evaluate(() => Module.page.lastMs);
+    if (Math.abs(landed - aim) > 500) {
+      const width = await page.$eval('#seekbar', (bar) => bar.getBoundingClientRect().width);
+      await page.mouse.down();
+      await page.mouse.move(x + (aim - landed) / length * width, y, { steps: 5 });
+      await page.mouse.up();
+    }
   }
   // The focus off the seek bar: the screenshot gives the window the focus,
   // and the focus coming back to the bar would wake it.
