@@ -39,7 +39,7 @@
 class FrameClock;
 
 // [SECTION] the state right after loading
-// LoadShowObjects takes it as its last step (allocating about 1.5 MB); a
+// LoadShowObjects takes it as its last step (allocating about 1.1 MB); a
 // backward seek restores it. Restoring allocates nothing and is only valid
 // while the show that took it is loaded.
 void TakeLoadedSnapshot();
