@@ -1,6 +1,6 @@
 // Plasma sheets: four translucent sheets, each tilted a little further than
 // the last, carrying an integer plasma that is repainted into TexPaint every
-// frame and reddens on loud bass.
+// frame that is drawn and reddens on loud bass.
 #include <cmath>
 #include <cstdint>
 
