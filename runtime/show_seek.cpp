@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "engine/brdParticle.h"
-#include "engine/brdTexture.h"
 #include "engine/camera.h"
 #include "engine/light_volume.h"
 #include "engine/music.h"
@@ -13,6 +12,7 @@
 #include "runtime/skipped_drawing.h"
 #include "show/carried_state.h"
 #include "show/show_objects.h"
+#include "show/show_state.h"
 
 namespace {
 
@@ -27,6 +27,15 @@ void AddObject(std::vector<CarriedBytes>& regions, T* object) {
   regions.push_back({object, sizeof *object});
 }
 
+// FrameUnseen while an instance lives.
+class UnseenFrames {
+ public:
+  UnseenFrames() { FrameUnseen = true; }
+  ~UnseenFrames() { FrameUnseen = false; }
+  UnseenFrames(const UnseenFrames&) = delete;
+  UnseenFrames& operator=(const UnseenFrames&) = delete;
+};
+
 }  // namespace
 
 void TakeLoadedSnapshot() {
@@ -38,9 +47,6 @@ void TakeLoadedSnapshot() {
   for (ParticleBuffer* buffer : {ParticlesA, ParticlesB, ParticlesC, ParticlesD}) {
     AddObject(regions, buffer);
   }
-  // Plain pixels: its GL name changes with every upload and stays the GL's.
-  const PixelImage& paint = TexPaint->Image;
-  regions.push_back({paint.Pixels, static_cast<size_t>(paint.Width) * paint.Height * 4});
 
   size_t total = 0;
   for (const CarriedBytes& region : regions) total += region.size;
@@ -67,6 +73,7 @@ void SeekFrameGrid(FrameClock& clock, int fps, int64_t from, int64_t to) {
   }
   if (from == to) return;
   SkippedDrawing skipped;
+  const UnseenFrames unseen;
   for (int64_t frame = from; frame < to; ++frame) {
     clock.SetTimeMs(FrameTimeMs(frame, fps));
     RunFrameLogic(clock);

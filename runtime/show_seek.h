@@ -9,18 +9,23 @@
 //     own values and the blob's grid;
 //   - the objects the main program created (show/show_objects.h): the eye,
 //     centre and up of MainCamera, MainLightVolume's direction, step and
-//     colour, the four particle buffers and the pixels of TexPaint;
+//     colour and the four particle buffers;
 //   - the GL: what the frames set and leave set (the projection the camera
 //     last applied, enables, blend, polygon mode, textures).
 // The framebuffer holds no state: every frame clears it. Nor does the screen
 // copy in TexCopy: the glow pass copies before it reads, and the part of the
 // copy that falls outside a small framebuffer is defined
-// (DynamicTexture::CopyFromScreen).
+// (DynamicTexture::CopyFromScreen). Nor does TexPaint: every plasma frame
+// that is drawn paints all of it and uploads it before the sheets sample it.
 //
 // A seek runs the logic of every frame before the target on the front end's
-// frame grid, in order, with drawing skipped (runtime/skipped_drawing.h):
-// the static and object state is what those frames write, the GL state what
-// their state calls set. Then the front end draws the target frame as usual.
+// frame grid, in order, with drawing skipped (runtime/skipped_drawing.h) and
+// FrameUnseen set (show/show_state.h): the static and object state is what
+// those frames write, the GL state what their state calls set. A scene may
+// leave out of an unseen frame only work whose sole result is pixels (the
+// plasma's painting and upload, the mosaic's tiles), never a value or a
+// piece of GL state a later frame reads. Then the front end draws the target
+// frame as usual, FrameUnseen cleared.
 // A seek backwards first puts back the state the show had right after
 // loading and goes forward from frame 0. It puts back the static and object
 // state only: the GL keeps what the later frames set, and the frames from 0
@@ -34,7 +39,7 @@
 class FrameClock;
 
 // [SECTION] the state right after loading
-// LoadShowObjects takes it as its last step (allocating about 1.5 MB); a
+// LoadShowObjects takes it as its last step (allocating about 1.1 MB); a
 // backward seek restores it. Restoring allocates nothing and is only valid
 // while the show that took it is loaded.
 void TakeLoadedSnapshot();

@@ -78,16 +78,10 @@ void Tile(int i, int j, GLfloat leftDepth, GLfloat rightDepth, const TileEdges& 
   gl.Vertex3f(edges.lower[i], edges.upper[j], leftDepth);
 }
 
-}  // namespace
+const TileBorders borders;
 
-void MosaicSetup() {
-  if (!TakeSceneOnce(kMosaicSceneId)) return;
-  ApplyDefaultView();
-  SetOverlayModes(4, 4);
-}
-
-void MosaicRender() {
-  const long double t = CurrentMs;
+// Every tile and its breathing copy, at time t; inside Begin and End.
+void DrawTiles(long double t) {
   const long double bass = Spectrum[5];
   const long double swell = Spectrum[205];
   // Breathing copy: -0.1..0.1, sometimes smaller than its tile (radians).
@@ -96,19 +90,9 @@ void MosaicRender() {
   // The column wave depends only on the column: once per frame, not per tile.
   double columnWave[kTiles + 1];
   for (int i = 1; i <= kTiles; ++i) columnWave[i] = WaveOfColumn(t, i, bass);
-  static const TileBorders borders;
   const TileEdges tileEdges(swell);
   const TileEdges copyEdges(breath);
 
-  gl.LoadIdentity();
-  gl.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  gl.Translatef(-4.2f, -4.0f, -4.0f);
-  gl.Rotatef(static_cast<GLfloat>(15 * sinl(t / 1500)), 0, 0, 1);
-  gl.Rotatef(static_cast<GLfloat>(5 * sinl(t / 1600)), 1, 0, 0);
-
-  gl.Enable(GL_TEXTURE_2D);
-  gl.BindTexture(GL_TEXTURE_2D, CurrentBeatPicture()->TextureId);
-  gl.Begin(GL_QUADS);
   for (int j = 1; j <= kTiles; ++j) {
     const double h = WaveOfRow(t, j, bass);
     const auto rightDepth = static_cast<GLfloat>(static_cast<long double>(h));
@@ -120,7 +104,43 @@ void MosaicRender() {
       Tile(i, j, leftDepth, rightDepth, copyEdges, borders);
     }
   }
-  gl.End();
+}
+
+// What DrawTiles leaves current, without the tiles: the copies' colour and
+// the texture coordinate of the last copy's last corner (tile 80, 80).
+void LeaveTilesCurrentValues() {
+  gl.Color4f(1, 1, 1, 0.2f);
+  gl.TexCoord2f(borders.at[kTiles - 1], borders.at[kTiles - 1]);
+}
+
+}  // namespace
+
+void MosaicSetup() {
+  if (!TakeSceneOnce(kMosaicSceneId)) return;
+  ApplyDefaultView();
+  SetOverlayModes(4, 4);
+}
+
+void MosaicRender() {
+  const long double t = CurrentMs;
+
+  gl.LoadIdentity();
+  gl.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  gl.Translatef(-4.2f, -4.0f, -4.0f);
+  gl.Rotatef(static_cast<GLfloat>(15 * sinl(t / 1500)), 0, 0, 1);
+  gl.Rotatef(static_cast<GLfloat>(5 * sinl(t / 1600)), 1, 0, 0);
+
+  gl.Enable(GL_TEXTURE_2D);
+  gl.BindTexture(GL_TEXTURE_2D, CurrentBeatPicture()->TextureId);
+  // The tiles are pixels alone; an unseen frame leaves only their current
+  // colour and texture coordinate behind.
+  if (FrameUnseen) {
+    LeaveTilesCurrentValues();
+  } else {
+    gl.Begin(GL_QUADS);
+    DrawTiles(t);
+    gl.End();
+  }
 
   ScreenGlowPass(1);
 }

@@ -1,6 +1,6 @@
 // Plasma sheets: four translucent sheets, each tilted a little further than
 // the last, carrying an integer plasma that is repainted into TexPaint every
-// frame and reddens on loud bass.
+// frame that is drawn and reddens on loud bass.
 #include <cmath>
 #include <cstdint>
 
@@ -29,17 +29,9 @@ int32_t Sine(int32_t degrees) {
   return SineTable[degrees % 360];
 }
 
-}  // namespace
-
-void PlasmaSetup() {
-  if (!TakeSceneOnce(kPlasmaSceneId)) return;
-  ApplyDefaultView();
-  BugState.Mode = 2;                // always TexBug02
-  DirtState.Mode = kOverlayPicked;  // a dirt picture picked anew on every beat
-  PlasmaPhase = 2100;
-}
-
-void PlasmaRender() {
+// Paints all of TexPaint from the phase and the bass and uploads it under a
+// new name, bound and with its parameters set.
+void PaintCanvas() {
   const int32_t p = PlasmaPhase;
   // Column and row terms, computed once each: the pixel is their sum.
   int32_t columns[kPlasmaSize];
@@ -60,6 +52,25 @@ void PlasmaRender() {
     }
   }
   TexPaint->Upload();
+}
+
+}  // namespace
+
+void PlasmaSetup() {
+  if (!TakeSceneOnce(kPlasmaSceneId)) return;
+  ApplyDefaultView();
+  BugState.Mode = 2;                // always TexBug02
+  DirtState.Mode = kOverlayPicked;  // a dirt picture picked anew on every beat
+  PlasmaPhase = 2100;
+}
+
+void PlasmaRender() {
+  // Only the sheets below sample the canvas, and a drawn frame paints all of
+  // it first: an unseen frame leaves both its pixels and its texture as they
+  // are. The GL state stays that of a drawn frame: the binding below names
+  // the canvas's texture either way, and every upload gives that texture the
+  // same parameters.
+  if (!FrameUnseen) PaintCanvas();
 
   gl.LoadIdentity();
   gl.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

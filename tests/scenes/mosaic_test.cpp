@@ -108,4 +108,20 @@ TEST_F(MosaicTest, SilentTilesMeetExactlyAndTheCopyCoincidesAtZeroBreath) {
   }
 }
 
+// A frame a seek passes leaves out the tiles and nothing else: the calls
+// around them, and the current colour and texture coordinate they leave.
+TEST_F(MosaicTest, AnUnseenFrameLeavesTheGlStateOfADrawnOne) {
+  CurrentMs = 41234;
+  Spectrum[5] = 0.5f;
+  Spectrum[205] = 0.25f;
+  MosaicRender();
+  const std::vector<std::string> drawn = StateSteps(RecordingGl::Log());
+  RecordingGl::Clear();
+  FrameUnseen = true;
+  MosaicRender();
+  FrameUnseen = false;
+  EXPECT_EQ(CountOf("glVertex3f"), 4) << "the glow quad alone";
+  EXPECT_EQ(StateSteps(RecordingGl::Log()), drawn);
+}
+
 }  // namespace

@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 #include "tests/support/scene_world.h"
 
@@ -110,6 +112,30 @@ TEST_F(Plasma, UploadsThePaintedCanvasAndDrawsFourAccumulatingSheets) {
       EXPECT_FLOAT_EQ(v[c].a, 0.7);
     }
   }
+}
+
+// A frame a seek passes neither paints nor uploads the canvas, which only
+// this scene's sheets sample; every other call is a drawn frame's, the
+// binding naming the canvas's texture as the drawn frame left it.
+TEST_F(Plasma, AnUnseenFrameLeavesTheCanvasAndSetsWhatADrawnFrameSets) {
+  CurrentMs = 1571;
+  PlasmaRender();
+  const auto& drawnLog = RecordingGl::Log();
+  const std::vector<GlCall> afterUpload(drawnLog.begin() + FindCall("glLoadIdentity"),
+                                        drawnLog.end());
+  const GLuint texture = TexPaint->TextureId;
+  const std::vector<uint8_t> painted(TexPaint->Image.Pixels,
+                                     TexPaint->Image.Pixels + 256 * 256 * 4);
+
+  RecordingGl::Clear();
+  Spectrum[5] = 1.0f;
+  PlasmaAfterSwap();  // a new phase: a painted canvas would change
+  FrameUnseen = true;
+  PlasmaRender();
+  FrameUnseen = false;
+  EXPECT_EQ(StateSteps(RecordingGl::Log()), StateSteps(afterUpload));
+  EXPECT_EQ(TexPaint->TextureId, texture);
+  EXPECT_TRUE(std::equal(painted.begin(), painted.end(), TexPaint->Image.Pixels));
 }
 
 TEST_F(Plasma, PhaseStepsPerFrameAndScramblesFromFullBass) {

@@ -240,6 +240,31 @@ inline std::vector<std::string> StateCalls() {
   return StateCalls(RecordingGl::Log());
 }
 
+// The GL state a sequence of calls leaves, step by step, whatever it draws:
+// every call but glBegin, glEnd, the vertices and the current values, each
+// with the colour, texture coordinate and normal current when it is made,
+// and those three once more at the end. Two sequences with the same steps
+// leave every later call the same GL.
+inline std::vector<std::string> StateSteps(const std::vector<GlCall>& calls) {
+  std::vector<std::string> steps;
+  std::string colour, texCoord, normal;
+  const auto current = [&] { return " with " + colour + " " + texCoord + " " + normal; };
+  for (const GlCall& call : calls) {
+    const std::string& name = call.name;
+    if (name.rfind("glColor", 0) == 0) {
+      colour = call.ToString();
+    } else if (name.rfind("glTexCoord", 0) == 0) {
+      texCoord = call.ToString();
+    } else if (name.rfind("glNormal", 0) == 0) {
+      normal = call.ToString();
+    } else if (name != "glBegin" && name != "glEnd" && name.rfind("glVertex", 0) != 0) {
+      steps.push_back(call.ToString() + current());
+    }
+  }
+  steps.push_back("end" + current());
+  return steps;
+}
+
 // Text of a call as the log shows it, arguments rounded to single precision
 // the way GL received them.
 inline std::string CallText(const std::string& name, std::vector<double> args) {
@@ -274,6 +299,7 @@ class SceneWorld : public ::testing::Test {
     RecordingGl::Install();
     ProductionSettings = kDefaultSettings;
     CurrentMs = 0;
+    FrameUnseen = false;
     for (float& bin : Spectrum) bin = 0;
     SceneId = 0;
     SceneOffset[0] = SceneOffset[1] = SceneOffset[2] = 0;
