@@ -23,7 +23,11 @@ DecodedPicture DecodeNow(const std::string& file) {
 }  // namespace
 
 void DecodePictureAhead(const std::string& file) {
-  DecodedAhead().insert_or_assign(file, DecodeNow(file));
+  KeepDecodedPicture(file, DecodeNow(file));
+}
+
+void KeepDecodedPicture(const std::string& file, DecodedPicture picture) {
+  DecodedAhead().insert_or_assign(file, std::move(picture));
 }
 
 DecodedPicture DecodePicture(const std::string& file) {

@@ -9,7 +9,9 @@
 //   QuillhavenOpenWindow     when data/loading.hwl is in: the canvas, its
 //                            context and the loading screen
 //   QuillhavenShowDownload   per animation frame while the rest downloads
-//   QuillhavenDecodePicture  a picture file as it arrives, ahead of its load
+//   QuillhavenTakePicture    a picture file's decoding made in a worker, as it
+//                            arrives, ahead of its load
+//   QuillhavenDecodePicture  the same decoded here, where no worker could
 //   QuillhavenStartShow      all data in: the rest of the loading, the music
 //   QuillhavenFrame          one frame per animation frame, to the end
 //   QuillhavenSetMusicTime   on resuming without sound: the silent output's
@@ -32,9 +34,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/mp3_decode.h"
@@ -149,11 +153,28 @@ EMSCRIPTEN_KEEPALIVE void QuillhavenShowDownload(double fraction) {
 }
 
 // While the rest downloads and the browser decodes the MP3 on a thread of
-// its own, the page decodes each picture that is in; the loading takes
-// these decodings. A file that cannot be decoded is reported by the
+// its own, the page has each picture that is in decoded, in a worker or
+// here; the loading takes these decodings. A file that cannot be decoded is reported by the
 // loading, at its step.
 EMSCRIPTEN_KEEPALIVE void QuillhavenDecodePicture(const char* file) {
   DecodePictureAhead(file);
+}
+
+// file decoded in a picture worker by the same decoder (page/picture_worker.js):
+// its status, the header as the decoder filled it (kHwlHeaderSize bytes) and
+// pixelBytes of pixels (null for none), copied here; the loading takes it as
+// it takes QuillhavenDecodePicture's.
+EMSCRIPTEN_KEEPALIVE void QuillhavenTakePicture(const char* file, int code, const char* detail,
+                                                const uint8_t* header, const uint8_t* pixels,
+                                                int pixelBytes) {
+  DecodedPicture picture;
+  picture.status = {static_cast<HwlError>(code), detail};
+  std::memcpy(&picture.header, header, sizeof picture.header);
+  if (pixels) {
+    picture.pixels.reset(new uint8_t[pixelBytes]);
+    std::memcpy(picture.pixels.get(), pixels, pixelBytes);
+  }
+  KeepDecodedPicture(file, std::move(picture));
 }
 
 EMSCRIPTEN_KEEPALIVE void QuillhavenStartShow() {

@@ -1,8 +1,9 @@
 // The download of data/ into the show's file system. data/manifest.txt,
 // written by the packaging, names every file with its size ("SIZE NAME" a
 // line), for the loading screen's bar and to tell a damaged file.
-import { call, callWithTexts, explainExit, page, setState } from './page_state.js';
+import { call, explainExit, page, setState } from './page_state.js';
 import { decodeMp3 } from './mp3_decoding.js';
+import { pictureDecoder } from './picture_decoding.js';
 
 const kManifest = 'data/manifest.txt';
 let listed = [];  // the manifest's names, once read
@@ -73,26 +74,12 @@ async function fetchFile(file, onBytes) {
   return bytes;
 }
 
-// The show decodes each picture ahead of its load (QuillhavenDecodePicture),
-// one per task of the browser, so that the bytes arriving meanwhile and the
-// loading screen's bar are taken care of in between.
-function pictureDecoder(opened) {
-  let turn = opened;
-  return (path) => {
-    turn = turn.then(() => new Promise((resolve) => setTimeout(resolve, 0)))
-      .then(() => {
-        if (!page.over) callWithTexts('QuillhavenDecodePicture', path);
-      });
-    return turn;
-  };
-}
-
 // Fetches data/ into the show's file system, every file at once, the MP3s
 // first: theirs is the longest way, the download and then the browser's
 // decoding (at rate), which runs on a thread of its own as soon as the bytes
 // are in. The loading picture opens the window as soon as it is in, and the
 // loading screen's bar shows the bytes in from then on; each other picture
-// is decoded as it arrives.
+// is decoded as it arrives (picture_decoding.js).
 export async function loadData(rate) {
   setState('loading', 'Loading\u2026');
   const started = performance.now();
@@ -124,7 +111,9 @@ export async function loadData(rate) {
     await Promise.all([opened, ...[...arrivals].map(async ([file, arrival]) => {
       const bytes = await arrival;
       if (isMp3(file)) await decodeMp3(bytes, rate);
-      else if (file !== first && file.name.endsWith('.hwl')) await decodePicture('data/' + file.name);
+      else if (file !== first && file.name.endsWith('.hwl')) {
+        await decodePicture('data/' + file.name, bytes);
+      }
     })]);
   } finally {
     drawing = false;
