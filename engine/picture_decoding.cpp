@@ -1,5 +1,6 @@
 #include "engine/picture_decoding.h"
 
+#include <cstring>
 #include <map>
 #include <utility>
 
@@ -33,8 +34,13 @@ void KeepDecodedPicture(const std::string& file, DecodedPicture picture) {
 DecodedPicture DecodePicture(const std::string& file) {
   auto kept = DecodedAhead().find(file);
   if (kept == DecodedAhead().end()) return DecodeNow(file);
-  DecodedPicture picture = std::move(kept->second);
-  DecodedAhead().erase(kept);
+  const DecodedPicture& ahead = kept->second;
+  DecodedPicture picture{ahead.status, ahead.header, nullptr};
+  if (ahead.pixels) {
+    const size_t bytes = HwlPixelBytes(ahead.header);
+    picture.pixels = std::make_unique_for_overwrite<uint8_t[]>(bytes);
+    std::memcpy(picture.pixels.get(), ahead.pixels.get(), bytes);
+  }
   return picture;
 }
 

@@ -24,8 +24,8 @@ void DecodePictureAhead(const std::string& file);
 // Keeps a decoding of file made elsewhere by the same decoder (the web
 // page's picture workers) for the next DecodePicture of it.
 void KeepDecodedPicture(const std::string& file, DecodedPicture picture);
-// The decoding kept for file, handed over (a later load of the same file
-// decodes it again), or else file decoded now.
+// A copy of the decoding kept for file (a file loaded more than once is
+// decoded once), or else file decoded now.
 DecodedPicture DecodePicture(const std::string& file);
-// Drops what no load has taken.
+// Drops the kept decodings.
 void DropPicturesDecodedAhead();

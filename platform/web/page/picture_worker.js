@@ -8,7 +8,9 @@
 importScripts('picture_decoder.js');
 
 const kHeaderBytes = 36;
+// A module that cannot start fails each decoding (below), not the worker.
 const decoder = createPictureDecoder();
+decoder.catch(() => {});
 
 function decode(module, path, bytes) {
   module.FS.mkdirTree(path.slice(0, path.lastIndexOf('/')));

@@ -32,16 +32,6 @@ struct Decoding {
 };
 Decoding last;
 
-// The bytes LoadHwlImage allocated: W x H for grey, four a pixel for colour,
-// none for another depth.
-uint32_t PixelBytes(const Decoding& decoding) {
-  if (!decoding.status.Ok() || !decoding.pixels) return 0;
-  const uint32_t pixels = static_cast<uint32_t>(decoding.header.Width) * decoding.header.Height;
-  if (decoding.header.Depth == kHwlGreyDepth) return pixels;
-  if (decoding.header.Depth == kHwlColourDepth) return pixels * 4;
-  return 0;
-}
-
 }  // namespace
 
 extern "C" {
@@ -51,7 +41,8 @@ EMSCRIPTEN_KEEPALIVE const DecodingForPage* DecodePictureFile(const char* file) 
   last = Decoding{};
   last.status = LoadHwlImage(last.pixels, last.header, file, true);
   last.forPage = {static_cast<int32_t>(last.status.code), last.status.detail.c_str(), &last.header,
-                  last.pixels.get(), PixelBytes(last)};
+                  last.pixels.get(),
+                  last.pixels ? static_cast<uint32_t>(HwlPixelBytes(last.header)) : 0};
   return &last.forPage;
 }
 
