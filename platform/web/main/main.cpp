@@ -12,7 +12,8 @@
 //   QuillhavenTakePicture    a picture file's decoding made in a worker, as it
 //                            arrives, ahead of its load
 //   QuillhavenDecodePicture  the same decoded here, where no worker could
-//   QuillhavenStartShow      all data in: the rest of the loading, the music
+//   QuillhavenLoadShow       all data but the music in: the rest of the loading
+//   QuillhavenStartShow      the music decoded too: the music starts
 //   QuillhavenFrame          one frame per animation frame, to the end
 //   QuillhavenSetMusicTime   on resuming without sound: the silent output's
 //                            clock put back to the paused moment
@@ -177,9 +178,12 @@ EMSCRIPTEN_KEEPALIVE void QuillhavenTakePicture(const char* file, int code, cons
   KeepDecodedPicture(file, std::move(picture));
 }
 
-EMSCRIPTEN_KEEPALIVE void QuillhavenStartShow() {
+EMSCRIPTEN_KEEPALIVE void QuillhavenLoadShow() {
   LoadShowObjects();
   DropPicturesDecodedAhead();
+}
+
+EMSCRIPTEN_KEEPALIVE void QuillhavenStartShow() {
   StartShowMusic();
   RecordSpansOnTimeline(false);
 }
