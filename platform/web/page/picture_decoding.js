@@ -10,9 +10,9 @@
 // are taken care of in between.
 import { callWithTexts, page } from './page_state.js';
 
-// One worker where the machine has two cores (the browser's MP3 decoding
-// holds the other), two where it has more.
-const kWorkers = Math.min(2, Math.max(1, (navigator.hardwareConcurrency || 2) - 1));
+// Two workers, also on two cores beside the browser's MP3 decoding: there
+// the pictures were in sooner with two than with one (bench/page_load).
+const kWorkers = 2;
 const workers = [];  // { worker, waiting: path -> the reply's resolve, stopped }
 
 function failAll(entry, why) {
