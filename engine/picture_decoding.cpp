@@ -1,5 +1,6 @@
 #include "engine/picture_decoding.h"
 
+#include <cstring>
 #include <map>
 #include <utility>
 
@@ -23,14 +24,23 @@ DecodedPicture DecodeNow(const std::string& file) {
 }  // namespace
 
 void DecodePictureAhead(const std::string& file) {
-  DecodedAhead().insert_or_assign(file, DecodeNow(file));
+  KeepDecodedPicture(file, DecodeNow(file));
+}
+
+void KeepDecodedPicture(const std::string& file, DecodedPicture picture) {
+  DecodedAhead().insert_or_assign(file, std::move(picture));
 }
 
 DecodedPicture DecodePicture(const std::string& file) {
   auto kept = DecodedAhead().find(file);
   if (kept == DecodedAhead().end()) return DecodeNow(file);
-  DecodedPicture picture = std::move(kept->second);
-  DecodedAhead().erase(kept);
+  const DecodedPicture& ahead = kept->second;
+  DecodedPicture picture{ahead.status, ahead.header, nullptr};
+  if (ahead.pixels) {
+    const size_t bytes = HwlPixelBytes(ahead.header);
+    picture.pixels = std::make_unique_for_overwrite<uint8_t[]>(bytes);
+    std::memcpy(picture.pixels.get(), ahead.pixels.get(), bytes);
+  }
   return picture;
 }
 

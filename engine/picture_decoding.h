@@ -1,7 +1,8 @@
 // A picture file decoded to pixels: the first step of Texture::Load. A
 // platform that holds the files before the loading asks for them (the web
-// page, as each arrives while the rest downloads) decodes them ahead; the
-// load then takes that decoding instead of decoding the file again. The
+// page, as each arrives while the rest downloads) decodes them ahead, or has
+// them decoded beside the loading's thread; the load then takes that
+// decoding instead of decoding the file again. The
 // result is the same either way: the same decoder on the same bytes, its
 // failure included, which the load reports at its own step.
 #pragma once
@@ -20,8 +21,11 @@ struct DecodedPicture {
 
 // Decodes file now and keeps the result for the next DecodePicture of it.
 void DecodePictureAhead(const std::string& file);
-// The decoding kept for file, handed over (a later load of the same file
-// decodes it again), or else file decoded now.
+// Keeps a decoding of file made elsewhere by the same decoder (the web
+// page's picture workers) for the next DecodePicture of it.
+void KeepDecodedPicture(const std::string& file, DecodedPicture picture);
+// A copy of the decoding kept for file (a file loaded more than once is
+// decoded once), or else file decoded now.
 DecodedPicture DecodePicture(const std::string& file);
-// Drops what no load has taken.
+// Drops the kept decodings.
 void DropPicturesDecodedAhead();

@@ -924,8 +924,7 @@ HwlStatus LoadFromStream(std::unique_ptr<uint8_t[]>& pixels, HwlHeader& header, 
     std::unique_ptr<uint8_t[]> fresh;
     uint8_t* out = pixels.get();
     if (allocate) {
-      const size_t count = PixelCount(read);
-      fresh = std::make_unique_for_overwrite<uint8_t[]>(planeCount == 1 ? count : count * 4);
+      fresh = std::make_unique_for_overwrite<uint8_t[]>(HwlPixelBytes(read));
       out = fresh.get();
     }
     HwlTable tables[3] = {};
@@ -988,6 +987,11 @@ HwlStatus ReadHwlPlanes(const std::string& fileName, std::span<int32_t> plane0,
   HwlFileStream file(fileName, HwlFileStream::Mode::Read);
   if (!file.IsOpen()) return {HwlError::NotFound, {}};
   return ReadHwlPlanesFromStream(file, plane0, plane1, plane2, table0, table1, table2);
+}
+
+size_t HwlPixelBytes(const HwlHeader& header) {
+  const int planeCount = PlaneCount(header);
+  return planeCount == 0 ? 0 : PixelCount(header) * (planeCount == 1 ? 1 : 4);
 }
 
 HwlStatus LoadHwlImageFromStream(std::unique_ptr<uint8_t[]>& pixels, HwlHeader& header,

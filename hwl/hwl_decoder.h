@@ -63,6 +63,9 @@ struct HwlStatus {
 // pixels is left as it was.
 HwlStatus LoadHwlImage(std::unique_ptr<uint8_t[]>& pixels, HwlHeader& header,
                        const std::string& fileName, bool allocate);
+// The size of the buffer LoadHwlImage allocates for header's picture (0 for
+// a depth it skips).
+size_t HwlPixelBytes(const HwlHeader& header);
 // The same from a stream at its current position.
 HwlStatus LoadHwlImageFromStream(std::unique_ptr<uint8_t[]>& pixels, HwlHeader& header,
                                  HwlStream& stream, bool allocate);

@@ -880,6 +880,9 @@ function manifestWith(name, length) {
   return kSiteFile('data/manifest.txt').toString().split('\n').map((line) =>
     (line.endsWith(' ' + name) ? `${length} ${name}` : line)).join('\n');
 }
+// A picture file of the right size whose header the decoder refuses.
+const kBrokenPicture = () => ({ body: Buffer.concat([Buffer.from('HWL, but only a few bytes'),
+  Buffer.alloc(kSiteFile('data/picture01.hwl').length - 25)]) });
 const kDataFaults = [
   { file: '/data/loading.hwl', answer: () => ({ status: 404 }), says: ['data/loading.hwl', '404'] },
   { file: '/data/picture01.hwl', answer: () => ({ status: 404 }),
@@ -888,9 +891,7 @@ const kDataFaults = [
   { what: 'short', file: '/data/picture01.hwl',
     answer: () => ({ body: kSiteFile('data/picture01.hwl').subarray(0, 100) }),
     says: ['data/picture01.hwl', 'manifest.txt'] },
-  { what: 'broken', file: '/data/picture01.hwl',
-    answer: () => ({ body: Buffer.concat([Buffer.from('HWL, but only a few bytes'),
-      Buffer.alloc(kSiteFile('data/picture01.hwl').length - 25)]) }),
+  { what: 'broken', file: '/data/picture01.hwl', answer: () => kBrokenPicture(),
     says: ['brdTexture', 'Could not load Texture'] },
   { what: 'not an MP3', file: '/data/raredaz.mp3',
     answer: () => ({ body: Buffer.alloc(kSoundtrackBytes().length, 7) }),
@@ -965,6 +966,45 @@ test('the soundtrack failing while the pictures decode: the page names it, once'
   assert.deepEqual(page.consoleErrors, [message]);
   await page.close();
 });
+
+// The pictures decode in workers. One that does not decode there stops the
+// page at the loading's step, naming the file, once; where the workers
+// cannot start (their module missing), the show decodes the pictures itself:
+// the page plays, and a broken picture is named all the same.
+const kPictureWorkerCases = [
+  { what: 'a picture broken in a worker', workers: true, broken: true },
+  { what: 'a picture broken without picture workers', workers: false, broken: true },
+  { what: 'the pictures without picture workers', workers: false, broken: false },
+];
+for (const row of kPictureWorkerCases) {
+  test(`${row.what}: the page ${row.broken ? 'names it once' : 'plays'}`, async ({ browser, server }) => {
+    if (row.broken) server.overrides.set('/data/picture01.hwl', kBrokenPicture());
+    if (!row.workers) server.overrides.set('/picture_decoder.wasm', { status: 404 });
+    try {
+      const page = await open(browser, server.url);
+      await go(page);
+      const ended = await waitForState(page, ['error', 'playing', 'ended']);
+      const inWorkers = await page.evaluate(() => performance.getEntriesByName('HWL decoding')
+        .filter((entry) => entry.detail === 'in a worker').length);
+      assert.equal(inWorkers > 0, row.workers, `${inWorkers} pictures decoded in workers`);
+      if (!row.broken) {
+        assert.equal(ended, 'playing');
+        assert.deepEqual(page.consoleErrors, []);
+      } else {
+        assert.equal(ended, 'error');
+        const message = await page.$eval('#message', (element) => element.textContent);
+        const report = 'Could not load Texture: data/picture01.hwl: ';
+        assert.equal(message.split(report).length, 2, `"${message}" names the file once`);
+        await sleep(1500);
+        assert.equal(await page.$eval('#message', (element) => element.textContent), message);
+        assert.equal(await page.evaluate(() => document.body.dataset.state), 'error');
+      }
+      await page.close();
+    } finally {
+      server.overrides.clear();
+    }
+  });
+}
 
 // A soundtrack shorter than the show plays once, then silence, while the
 // show's clock counts on to its end: as the native show and the capture play

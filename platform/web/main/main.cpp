@@ -9,8 +9,11 @@
 //   QuillhavenOpenWindow     when data/loading.hwl is in: the canvas, its
 //                            context and the loading screen
 //   QuillhavenShowDownload   per animation frame while the rest downloads
-//   QuillhavenDecodePicture  a picture file as it arrives, ahead of its load
-//   QuillhavenStartShow      all data in: the rest of the loading, the music
+//   QuillhavenTakePicture    a picture file's decoding made in a worker, as it
+//                            arrives, ahead of its load
+//   QuillhavenDecodePicture  the same decoded here, where no worker could
+//   QuillhavenLoadShow       all data but the music in: the rest of the loading
+//   QuillhavenStartShow      the music decoded too: the music starts
 //   QuillhavenFrame          one frame per animation frame, to the end
 //   QuillhavenSetMusicTime   on resuming without sound: the silent output's
 //                            clock put back to the paused moment
@@ -32,9 +35,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/mp3_decode.h"
@@ -149,16 +154,36 @@ EMSCRIPTEN_KEEPALIVE void QuillhavenShowDownload(double fraction) {
 }
 
 // While the rest downloads and the browser decodes the MP3 on a thread of
-// its own, the page decodes each picture that is in; the loading takes
-// these decodings. A file that cannot be decoded is reported by the
+// its own, the page has each picture that is in decoded, in a worker or
+// here; the loading takes these decodings. A file that cannot be decoded is reported by the
 // loading, at its step.
 EMSCRIPTEN_KEEPALIVE void QuillhavenDecodePicture(const char* file) {
   DecodePictureAhead(file);
 }
 
-EMSCRIPTEN_KEEPALIVE void QuillhavenStartShow() {
+// file decoded in a picture worker by the same decoder (page/picture_worker.js):
+// its status, the header as the decoder filled it (kHwlHeaderSize bytes) and
+// pixelBytes of pixels (null for none), copied here; the loading takes it as
+// it takes QuillhavenDecodePicture's.
+EMSCRIPTEN_KEEPALIVE void QuillhavenTakePicture(const char* file, int code, const char* detail,
+                                                const uint8_t* header, const uint8_t* pixels,
+                                                int pixelBytes) {
+  DecodedPicture picture;
+  picture.status = {static_cast<HwlError>(code), detail};
+  std::memcpy(&picture.header, header, sizeof picture.header);
+  if (pixels) {
+    picture.pixels.reset(new uint8_t[pixelBytes]);
+    std::memcpy(picture.pixels.get(), pixels, pixelBytes);
+  }
+  KeepDecodedPicture(file, std::move(picture));
+}
+
+EMSCRIPTEN_KEEPALIVE void QuillhavenLoadShow() {
   LoadShowObjects();
   DropPicturesDecodedAhead();
+}
+
+EMSCRIPTEN_KEEPALIVE void QuillhavenStartShow() {
   StartShowMusic();
   RecordSpansOnTimeline(false);
 }

@@ -1,8 +1,9 @@
 // The download of data/ into the show's file system. data/manifest.txt,
 // written by the packaging, names every file with its size ("SIZE NAME" a
 // line), for the loading screen's bar and to tell a damaged file.
-import { call, callWithTexts, explainExit, page, setState } from './page_state.js';
+import { call, explainExit, page, setState } from './page_state.js';
 import { decodeMp3 } from './mp3_decoding.js';
+import { pictureDecoder } from './picture_decoding.js';
 
 const kManifest = 'data/manifest.txt';
 let listed = [];  // the manifest's names, once read
@@ -73,61 +74,59 @@ async function fetchFile(file, onBytes) {
   return bytes;
 }
 
-// The show decodes each picture ahead of its load (QuillhavenDecodePicture),
-// one per task of the browser, so that the bytes arriving meanwhile and the
-// loading screen's bar are taken care of in between.
-function pictureDecoder(opened) {
-  let turn = opened;
-  return (path) => {
-    turn = turn.then(() => new Promise((resolve) => setTimeout(resolve, 0)))
-      .then(() => {
-        if (!page.over) callWithTexts('QuillhavenDecodePicture', path);
-      });
-    return turn;
-  };
-}
-
 // Fetches data/ into the show's file system, every file at once, the MP3s
 // first: theirs is the longest way, the download and then the browser's
 // decoding (at rate), which runs on a thread of its own as soon as the bytes
 // are in. The loading picture opens the window as soon as it is in, and the
 // loading screen's bar shows the bytes in from then on; each other picture
-// is decoded as it arrives.
-export async function loadData(rate) {
+// is decoded as it arrives (picture_decoding.js). Two promises: objectsIn,
+// every file but the MP3s in and each picture decoded (the bar is no longer
+// drawn: the show may load), and musicIn, the MP3s decoded.
+export function loadData(rate) {
   setState('loading', 'Loading\u2026');
   const started = performance.now();
   let lastIn = started;
-  const files = await readManifest();
-  Module.FS.mkdirTree('data');
-  const total = files.reduce((sum, file) => sum + file.size, 0) || 1;
-  let received = 0;
-  const count = (n) => { received += n; };
   const isMp3 = (file) => file.name.endsWith('.mp3');
-  const first = files.find((file) => file.name === 'loading.hwl');
-  const arrivals = new Map([...files.filter(isMp3), ...files.filter((file) => !isMp3(file))]
-    .map((file) => [file, fetchFile(file, count).then((bytes) => {
-      lastIn = performance.now();
-      return bytes;
-    })]));
-  let drawing = true;
-  const drawProgress = () => {
-    if (!drawing || page.over) return;
-    call('QuillhavenShowDownload', received / total);
-    requestAnimationFrame(drawProgress);
-  };
-  const opened = (first ? arrivals.get(first) : Promise.resolve()).then(() => {
-    call('QuillhavenOpenWindow');
-    requestAnimationFrame(drawProgress);
+  const fetching = readManifest().then((files) => {
+    Module.FS.mkdirTree('data');
+    const total = files.reduce((sum, file) => sum + file.size, 0) || 1;
+    let received = 0;
+    const count = (n) => { received += n; };
+    const arrivals = new Map([...files.filter(isMp3), ...files.filter((file) => !isMp3(file))]
+      .map((file) => [file, fetchFile(file, count).then((bytes) => {
+        lastIn = performance.now();
+        return bytes;
+      })]));
+    return { files, arrivals, progress: () => received / total };
   });
-  const decodePicture = pictureDecoder(opened);
-  try {
-    await Promise.all([opened, ...[...arrivals].map(async ([file, arrival]) => {
-      const bytes = await arrival;
-      if (isMp3(file)) await decodeMp3(bytes, rate);
-      else if (file !== first && file.name.endsWith('.hwl')) await decodePicture('data/' + file.name);
-    })]);
-  } finally {
-    drawing = false;
-  }
-  performance.measure('download', { start: started, end: lastIn });
+  const musicIn = fetching.then(({ files, arrivals }) => Promise.all(files.filter(isMp3)
+    .map((file) => arrivals.get(file).then((bytes) => decodeMp3(bytes, rate)))));
+  const objectsIn = fetching.then(async ({ files, arrivals, progress }) => {
+    const first = files.find((file) => file.name === 'loading.hwl');
+    let drawing = true;
+    const drawProgress = () => {
+      if (!drawing || page.over) return;
+      call('QuillhavenShowDownload', progress());
+      requestAnimationFrame(drawProgress);
+    };
+    const opened = (first ? arrivals.get(first) : Promise.resolve()).then(() => {
+      call('QuillhavenOpenWindow');
+      requestAnimationFrame(drawProgress);
+    });
+    const decodePicture = pictureDecoder(opened);
+    try {
+      await Promise.all([opened, ...files.filter((file) => !isMp3(file)).map(async (file) => {
+        const bytes = await arrivals.get(file);
+        if (file !== first && file.name.endsWith('.hwl')) {
+          await decodePicture('data/' + file.name, bytes);
+        }
+      })]);
+    } finally {
+      drawing = false;
+    }
+  });
+  Promise.allSettled([objectsIn, musicIn]).then(() => {
+    performance.measure('download', { start: started, end: lastIn });
+  });
+  return { objectsIn, musicIn };
 }

@@ -1,6 +1,7 @@
 // The page around the show: it owns what only a page has (the dialog's
 // elements, the canvas element, the keyboard, the download of data/, the
-// browser's MP3 decoding and the AudioContext), each in a module of its own.
+// browser's MP3 decoding, the picture workers and the AudioContext), each in a
+// module of its own.
 // The show (quillhaven.js, main/main.cpp) calls in through Module.page and is
 // called through page_state.js's call; see main.cpp for the order of the
 // steps. This module makes the show's Module and then loads the show.
@@ -11,6 +12,7 @@ import './show.js';
 import { readMomentLink, setUpMomentLink } from './moment_link.js';
 import { setUpStage } from './stage.js';
 import { drawStills } from './stills.js';
+import { startPictureWorkers } from './picture_decoding.js';
 
 function lengthText(ms) {
   const seconds = Math.round(ms / 1000);
@@ -29,6 +31,7 @@ function start() {
   else call('QuillhavenDialogShow');
 }
 
+startPictureWorkers();
 window.Module = { ...moduleHooks(), page, canvas: byId('canvas'), postRun: [start] };
 setState('starting', 'Starting\u2026');
 const script = document.createElement('script');

@@ -25,10 +25,15 @@ function beginShow(fullscreen, musicOn, rate) {
   byId('stage').hidden = false;
   if (fullscreen) toggleFullscreen();
   // The download starts first; the AudioContext, made meanwhile, needs the
-  // click's turn.
-  const loaded = loadData(rate);
+  // click's turn. The show loads while the browser still decodes the music,
+  // and starts once that is done; a failure of either stops the page at once.
+  const { objectsIn, musicIn } = loadData(rate);
   byId('mute').disabled = !(musicOn && openAudio(rate));
-  loaded.then(() => {
+  musicIn.catch((error) => fail(error.message));
+  objectsIn.then(() => {
+    call('QuillhavenLoadShow');
+    return musicIn;
+  }).then(() => {
     if (page.over) return;
     call('QuillhavenStartShow');
     if (page.over) return;

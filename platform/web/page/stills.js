@@ -18,7 +18,8 @@ export function drawStills(params) {
     fail(fault);
     return;
   }
-  loadData(call('QuillhavenMixRate')).then(() => {
+  const { objectsIn, musicIn } = loadData(call('QuillhavenMixRate'));
+  Promise.all([objectsIn, musicIn]).then(() => {
     call('QuillhavenStartStills');
     if (page.over) return;
     setState('loading', 'Drawing stills\u2026');
