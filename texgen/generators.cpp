@@ -232,6 +232,28 @@ void checkerBoardLayer(int32_t target, int32_t cellWidth, int32_t cellHeight, in
   }
 }
 
+float plainBlobFalloff(float d) {
+  const float d2 = d * d;
+  return float(static_cast<long double>(d2) * -0.444444L * d +
+               static_cast<long double>(d2) * 1.888888L - static_cast<long double>(d) * 2.444444L +
+               1.0L);
+}
+
+// The double evaluation of the cubic is off by at most 6 roundings of 2^-53
+// of the sum of its terms' magnitudes (the constants' own, the products' and
+// the sums'; the extended evaluation adds far less). The cubic has a double
+// root at d = 1, where that bound swamps the value and the extended formula
+// decides.
+float blobFalloff(float d) {
+  const float d2 = d * d;
+  const double cubic = double(d2) * -0.444444 * d;
+  const double square = double(d2) * 1.888888;
+  const double linear = double(d) * 2.444444;
+  const double magnitudes = std::fabs(cubic) + square + std::fabs(linear) + 1.0;
+  return singleWhereSure(cubic + square - linear + 1.0, magnitudes * 0x1p-49,
+                         [d] { return plainBlobFalloff(d); });
+}
+
 void blobsLayer(int32_t target, int32_t seed, int32_t count, bool coloured) {
   if (!usable(target)) return;
   struct Blob {
@@ -269,17 +291,16 @@ void blobsLayer(int32_t target, int32_t seed, int32_t count, bool coloured) {
       // distance from the blob's column.
       const int32_t reach = std::max(blob.x, LayerMaskX - blob.x);
       for (int64_t dx = 0; dx <= reach; ++dx) {
-        const float d = float(static_cast<long double>(dx * dx + dy * dy) * k);
-        const float d2 = d * d;
-        BlobFalloff[dx] = float(static_cast<long double>(d2) * -0.444444L * d +
-                                static_cast<long double>(d2) * 1.888888L -
-                                static_cast<long double>(d) * 2.444444L + 1.0L);
+        // dx^2 + dy^2 is below 2^27: its product with k is exact in double.
+        const float d = float(double(dx * dx + dy * dy) * k);
+        BlobFalloff[dx] = ExtendedIsHardware ? plainBlobFalloff(d) : blobFalloff(d);
       }
       for (int32_t x = 0; x < LayerWidth; ++x) {
         const float f = BlobFalloff[std::abs(blob.x - x)];
         for (int ch = 0; ch < channels; ++ch) {
           float& sum = BlobSums[ch][x];
-          sum = float(sum + static_cast<long double>(f) * blob.weight[ch]);
+          sum = ExtendedIsHardware ? float(sum + static_cast<long double>(f) * blob.weight[ch])
+                                   : singleSumOfProduct(sum, f, blob.weight[ch]);
         }
       }
     }

@@ -34,8 +34,10 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <string>
 
@@ -290,6 +292,12 @@ uint32_t intSqrt(uint32_t n);
 // 0x3F800000: exact at powers of four, 1.5 for 2, about 8.1e-20 for 0.
 float fastSqrt(float x);
 
+// True where long double is the x87 80-bit format, whose arithmetic is
+// hardware: there the extended formula itself costs less than a double
+// shortcut with its checks. Elsewhere (WebAssembly's 113-bit long double)
+// it is done in software and the shortcuts stand in for it.
+constexpr bool ExtendedIsHardware = std::numeric_limits<long double>::digits == 64;
+
 // exact() in a call of its own, for the extended formula behind a double
 // shortcut. Inline, a short formula may be hoisted out of the branch that
 // guards it and evaluated for every value: free where extended arithmetic
@@ -328,6 +336,33 @@ inline float singleSum(float a, float b) {
 }
 inline float singleProduct(float a, float b) {
   return float(double(a) * double(b));
+}
+
+// True when d lies exactly halfway between two neighbouring singles (the
+// 29 bits a single drops from a double are 1 and 28 zeros), and for every d
+// in the singles' subnormal range, where that test does not hold.
+inline bool onSingleTie(double d) {
+  const uint64_t bits = std::bit_cast<uint64_t>(d);
+  const uint64_t magnitude = bits & 0x7FFFFFFFFFFFFFFFu;
+  constexpr uint64_t SmallestNormalSingle = uint64_t(1023 - 126) << 52;
+  return ((bits & 0x1FFFFFFFu) == 0x10000000u) |
+         ((magnitude != 0) & (magnitude < SmallestNormalSingle));
+}
+
+// sum + a x b at extended precision, rounded to single. a x b is exact in
+// double (24 x 24 bits), so the double sum is the exact value rounded once.
+// Every point halfway between two singles is a double, and rounding is
+// monotonic: the single of the double sum is the single of the exact value
+// unless the double sum lands on such a point. The extended sum rounds the
+// exact value more finely; where it lands on a halfway point the double
+// does too (the double's neighbours of that point lie farther from the
+// exact value than the extended ones). Off a halfway point, then, double and
+// extended give the single of the exact value; on one, the extended sum
+// decides.
+inline float singleSumOfProduct(float sum, float a, float b) {
+  const double d = double(sum) + double(a) * b;
+  if (!onSingleTie(d)) return float(d);
+  return extendedFallback([=] { return float(sum + static_cast<long double>(a) * b); });
 }
 
 // s = x + y in double; false when that sum was rounded (the error term of

@@ -72,6 +72,92 @@ TEST(ExactShortcuts, SingleSumAndProductRoundAsExtended) {
   }
 }
 
+// sum + a x b rounded to single from double against the same from extended
+// precision where a second rounding could slip: products a hair either side
+// of half a step of the single sum (from below, and from above with the sum
+// one step higher), exactly on it, and offsets from it of every size down to
+// below the extended precision; sums at the ends of the single range; then
+// random bits, and sums, falloffs and weights as blobsLayer has them.
+TEST(ExactShortcuts, SingleSumOfProductRoundsAsExtended) {
+  auto check = [](float sum, float a, float b) {
+    const float extended = float(sum + static_cast<long double>(a) * b);
+    ASSERT_EQ(std::bit_cast<uint32_t>(singleSumOfProduct(sum, a, b)),
+              std::bit_cast<uint32_t>(extended))
+        << sum << " + " << a << " x " << b;
+  };
+  const float sums[] = {1.0f,
+                        1.0f + 0x1p-23f,
+                        1.5f,
+                        165.0f,
+                        0x1p24f,
+                        -0x1p24f,
+                        0x1p-100f,
+                        0x1.8p100f,
+                        0x1p-126f,
+                        -0x1.000002p-126f,
+                        std::numeric_limits<float>::max() / 2};
+  for (float low : sums) {
+    const float high = std::nextafter(low, std::numeric_limits<float>::infinity());
+    const float half = float((double(high) - low) / 2);
+    for (int j = 0; j < 24; ++j) {
+      for (float b : {1.0f - std::ldexp(1.0f, -j), 1.0f + std::ldexp(1.0f, -j)}) {
+        check(low, half, b);
+        check(high, -half, b);
+        for (int i = 0; i < 24; ++i) {
+          const float a = half * (1.0f + std::ldexp(1.0f, -i));
+          check(low, a, b);
+          check(high, a, -b);
+        }
+      }
+    }
+  }
+  uint64_t state = 3;
+  auto next = [&state] {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    return uint32_t(state >> 32);
+  };
+  for (int n = 0; n < 1 << 20; ++n) {
+    const float sum = std::bit_cast<float>(next());
+    const float a = std::bit_cast<float>(next());
+    const float b = std::bit_cast<float>(next());
+    if (!std::isnan(sum) && !std::isnan(a) && !std::isnan(b)) check(sum, a, b);
+    const float blobSum = float(next() % 40000) * 0x1p-3f;
+    const float falloff = float(int32_t(next() % 3000) - 500) * 0x1p-11f;
+    const float weight = float(next() % 256) * 0.6f + 15.0f;
+    check(blobSum, falloff, weight);
+  }
+}
+
+// blobFalloff's double shortcut against the cubic written out: at every
+// distance blobsLayer reaches on square and narrow layers (dx^2 + dy^2
+// scaled by the layer's k), every single near the double root at d = 1, and
+// random distances out to where the cubic runs to -10^10.
+TEST(ExactShortcuts, BlobFalloffMatchesThePlainCubic) {
+  auto check = [](float d) {
+    ASSERT_EQ(std::bit_cast<uint32_t>(blobFalloff(d)), std::bit_cast<uint32_t>(plainBlobFalloff(d)))
+        << "d = " << d;
+  };
+  const struct { int64_t width, height; } sizes[] = {{64, 64}, {256, 256}, {1024, 1024}, {8192, 2}};
+  for (const auto& size : sizes) {
+    const float k = float(1.0L / (static_cast<long double>(size.width * size.height) * 0.333333L));
+    const int64_t reach =
+        (size.width - 1) * (size.width - 1) + (size.height - 1) * (size.height - 1);
+    const int64_t stride = std::max<int64_t>(1, reach >> 22);
+    for (int64_t n = 0; n <= reach; n += stride) check(float(double(n) * k));
+  }
+  float below = 1.0f, above = 1.0f;
+  for (int n = 0; n < 1 << 20; ++n) {
+    check(below = std::nextafter(below, 0.0f));
+    check(above = std::nextafter(above, 2.0f));
+  }
+  uint64_t state = 5;
+  for (int n = 0; n < 1 << 20; ++n) {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    check(float(state >> 40) * 0x1p-12f);  // 0 to 4096
+    check(float(state >> 40) * 0x1p-22f);  // 0 to 4
+  }
+}
+
 // Trunc through the double nearest to v lands one off when v lies closer to
 // an integer than half a double's step; these sit exactly there.
 TEST(ExactShortcuts, ConversionsTruncateValuesBesideAnInteger) {
