@@ -35,6 +35,7 @@
 
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -326,7 +327,8 @@ float singleNear(double d, Exact exact) {
   return singleWhereSure(d, (d < 0 ? -d : d) * 0x1p-50, exact);
 }
 
-// a + b and a x b of two singles at extended precision, rounded to single.
+// a + b, a x b and a / b of two singles at extended precision, rounded to
+// single.
 // The product is exact in double (24 x 24 bits) as in extended precision.
 // The sum is one operation on singles, which rounds the same from double as
 // from extended precision (both carry more than 2 x 24 + 2 bits) as it does
@@ -336,6 +338,11 @@ inline float singleSum(float a, float b) {
 }
 inline float singleProduct(float a, float b) {
   return float(double(a) * double(b));
+}
+// a / b of two singles at extended precision, rounded to single: one
+// operation on singles, as above.
+inline float singleQuotient(float a, float b) {
+  return float(double(a) / double(b));
 }
 
 // True when d lies exactly halfway between two neighbouring singles (the
@@ -363,6 +370,17 @@ inline float singleSumOfProduct(float sum, float a, float b) {
   const double d = double(sum) + double(a) * b;
   if (!onSingleTie(d)) return float(d);
   return extendedFallback([=] { return float(sum + static_cast<long double>(a) * b); });
+}
+
+// a x c + b with c extended, at extended precision, rounded to single;
+// cNear is c rounded to double. The double evaluation is off by at most
+// three roundings of 2^-53 of |a c| + |b| (cNear's own, the product's and the
+// sum's; the extended ones add far less), which covers the cancellation of
+// a c against b.
+inline float singleOfExtendedTerm(float a, long double c, double cNear, float b) {
+  const double product = double(a) * cNear;
+  const double magnitude = std::fabs(product) + std::fabs(double(b));
+  return singleWhereSure(product + b, magnitude * 0x1p-50, [a, c, b] { return float(a * c + b); });
 }
 
 // s = x + y in double; false when that sum was rounded (the error term of

@@ -16,8 +16,8 @@
 namespace texgen {
 namespace {
 
-// The sum and product of two singles rounded from double against the same
-// from extended precision: the pairs where a second rounding could slip
+// The sum, product and quotient of two singles rounded from double against
+// the same from extended precision: the pairs where a second rounding could slip
 // (ties of the single, sums a hair beside a tie, exponents far apart,
 // subnormals, overflow, infinities), then pairs of random bits across every
 // exponent.
@@ -52,6 +52,9 @@ TEST(ExactShortcuts, SingleSumAndProductRoundAsExtended) {
         << a << " + " << b;
     EXPECT_EQ(std::bit_cast<uint32_t>(singleProduct(a, b)), std::bit_cast<uint32_t>(product))
         << a << " x " << b;
+    const float quotient = float(static_cast<long double>(a) / b);
+    EXPECT_EQ(std::bit_cast<uint32_t>(singleQuotient(a, b)), std::bit_cast<uint32_t>(quotient))
+        << a << " / " << b;
   };
   for (const auto& p : pairs) {
     check(p.a, p.b);
@@ -503,6 +506,101 @@ TEST(ExactShortcuts, TwirlMatchesThePlainExtendedPositions) {
             const uint8_t* p = pixelAt(ScratchLayer, x, y);
             want = {p[0], p[1], p[2]};
           }
+          const uint8_t* got = pixelAt(4, x, y);
+          ASSERT_EQ((Rgb{got[0], got[1], got[2]}), want) << x << "," << y;
+        }
+      }
+    }
+    freeLayers();
+  }
+}
+
+// a x c + b with c extended against the same rounded from its double
+// evaluation: c chosen so that the exact value lies halfway between two
+// singles, then moved by a few of c's last places either way (where c
+// rounded to double lands across the halfway point), with a c and b of like
+// size, far apart, and cancelling; then random terms.
+TEST(ExactShortcuts, SingleOfExtendedTermRoundsAsExtended) {
+  auto check = [](float a, long double c, float b) {
+    const float extended = float(a * c + b);
+    ASSERT_EQ(std::bit_cast<uint32_t>(singleOfExtendedTerm(a, c, double(c), b)),
+              std::bit_cast<uint32_t>(extended))
+        << a << " x " << double(c) << " + " << b;
+  };
+  uint64_t state = 7;
+  auto next = [&state] {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    return uint32_t(state >> 32);
+  };
+  for (int n = 0; n < 1 << 16; ++n) {
+    const float a = float(next() % 100000 + 1) * 0x1p-10f * (n % 2 ? 1.0f : -1.0f);
+    const float b = float(int32_t(next() % 8192) - 4096) * (n % 3 ? 1.0f : 0x1p-7f);
+    // A result of either sign, near b or far from it, down to 2^-20.
+    const float target =
+        float(int32_t(next() % 200000) - 100000) * std::ldexp(1.0f, -int(next() % 21));
+    const float above = std::nextafter(target, std::numeric_limits<float>::infinity());
+    const long double halfway = (static_cast<long double>(target) + above) / 2;
+    long double c = (halfway - b) / a;
+    for (int step = 0; step < 4; ++step)
+      c = std::nextafter(c, -std::numeric_limits<long double>::infinity());
+    for (int step = 0; step < 8; ++step) {
+      check(a, c, b);
+      c = std::nextafter(c, std::numeric_limits<long double>::infinity());
+    }
+  }
+  for (int n = 0; n < 1 << 20; ++n) {
+    const float a = std::bit_cast<float>(next() & 0xBFFFFFFFu);  // below 2 in magnitude
+    const long double c =
+        std::ldexp(static_cast<long double>(next()) * next(), -64 + int(next() % 16));
+    const float b = float(int32_t(next() % 20000) - 10000) * 0x1p-4f;
+    check(a, c, b);
+  }
+}
+
+// logPolLayer and sineDistort against their sample positions written out in
+// extended precision, pixel by pixel, sampling the unchanged source: both
+// add a per-column extended term to a single, and the sums cancel (radii
+// beside the centre, columns whose sine takes the row back to 0).
+TEST(ExactShortcuts, ColumnTermDistortionsMatchThePlainExtendedPositions) {
+  using Extended = long double;
+  struct Position {
+    float x, y;
+  };
+  const struct {
+    const char* name;
+    void (*run)();
+    Position (*plain)(int x, int y);
+  } distortions[] = {
+      {"logPolLayer", [] { logPolLayer(0, 4); },
+       [](int x, int y) {
+         const float b = float(2.0L * SinglePi / LayerHeight);
+         const float angle = float(Extended(x) * b);
+         const float radius = float(std::exp(Extended(y) * b));
+         return Position{float(radius * std::cos(Extended(angle)) + float(LayerWidth / 2)),
+                         float(radius * std::sin(Extended(angle)) + float(LayerHeight / 2))};
+       }},
+      {"sineDistort small", [] { sineDistort(0, 4, 0.05f, 3.5f, 0.07f, 2.25f); },
+       [](int x, int y) {
+         const float dx = float(std::sin(Extended(y) * 0.05f) * 3.5f);
+         return Position{float(x + Extended(dx)), float(y + std::sin(Extended(x) * 0.07f) * 2.25f)};
+       }},
+      {"sineDistort large", [] { sineDistort(0, 4, 0.2f, 64.0f, 0.19f, 63.0f); },
+       [](int x, int y) {
+         const float dx = float(std::sin(Extended(y) * 0.2f) * 64.0f);
+         return Position{float(x + Extended(dx)), float(y + std::sin(Extended(x) * 0.19f) * 63.0f)};
+       }},
+  };
+  const struct { int width, height; } sizes[] = {{64, 64}, {128, 32}, {16, 256}};
+  for (const auto& size : sizes) {
+    ASSERT_TRUE(initLayers(size.width, size.height));
+    for (std::size_t i = 0; i < layerBytes(); ++i) layerData(0)[i] = uint8_t(i * 37 + (i >> 7));
+    for (const auto& d : distortions) {
+      SCOPED_TRACE(::testing::Message() << d.name << " " << size.width << "x" << size.height);
+      d.run();
+      for (int y = 0; y < size.height; ++y) {
+        for (int x = 0; x < size.width; ++x) {
+          const Position p = d.plain(x, y);
+          const Rgb want = sampleLayer(0, p.x, p.y);
           const uint8_t* got = pixelAt(4, x, y);
           ASSERT_EQ((Rgb{got[0], got[1], got[2]}), want) << x << "," << y;
         }
