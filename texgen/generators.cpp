@@ -41,6 +41,7 @@ void setGrey(uint8_t* p, uint8_t v) {
 std::array<float, MaxLayerSize> CellWeightX, CellComplementX;
 std::array<float, MaxLayerSize> CellWeightY, CellComplementY;
 std::array<long double, MaxLayerSize> ColumnTerm;
+std::array<double, MaxLayerSize> ColumnTermNear;  // the same rounded to double
 // blobsLayer's running sums of one row, per channel, and one blob's
 // falloff along the row by distance from its column.
 std::array<std::array<float, MaxLayerSize>, 3> BlobSums;
@@ -133,13 +134,15 @@ void subPlasma(int32_t target, int32_t step, int32_t seed, int32_t amplitude, bo
 void sinePlasma(int32_t target, float xFrequency, float yFrequency, float amplitude) {
   if (!usable(target)) return;
   const float a = float(static_cast<long double>(amplitude) * 0.00390625L);
-  for (int32_t x = 0; x < LayerWidth; ++x)
+  for (int32_t x = 0; x < LayerWidth; ++x) {
     ColumnTerm[x] = std::sin(static_cast<long double>(x) * xFrequency) * 63.5L;
+    ColumnTermNear[x] = double(ColumnTerm[x]);
+  }
   for (int32_t y = 0; y < LayerHeight; ++y) {
     const float r = float(std::sin(static_cast<long double>(y) * yFrequency) * 63.5L + 127.0L);
     uint8_t* p = pixelAt(target, 0, y);
     for (int32_t x = 0; x < LayerWidth; ++x, p += 3)
-      setGrey(p, wrapToByte((ColumnTerm[x] + r) * a));
+      setGrey(p, wrappedByteOfScaledSum(ColumnTerm[x], ColumnTermNear[x], r, a));
   }
 }
 

@@ -304,7 +304,7 @@ constexpr bool ExtendedIsHardware = std::numeric_limits<long double>::digits == 
 // guards it and evaluated for every value: free where extended arithmetic
 // is hardware, costly where it is done in software.
 template <class Exact>
-[[gnu::noinline]] float extendedFallback(Exact exact) {
+[[gnu::noinline]] auto extendedFallback(Exact exact) {
   return exact();
 }
 
@@ -421,6 +421,21 @@ uint8_t wrapToByte(long double v);
 inline uint8_t wrapToByte(float v) {
   if (!(v > -9223372036854775808.0f && v < 9223372036854775808.0f)) return 0;
   return uint8_t(uint64_t(int64_t(v)));
+}
+
+// wrapToByte((c + r) x a) at extended precision, c extended and cNear its
+// double. The double evaluation is off by at most three roundings of 2^-53
+// of (|c| + |r|) |a| (cNear's own, the sum's and the product's; the extended
+// ones add far less): where no integer lies within that bound the Trunc of
+// the double is that of the extended value.
+inline uint8_t wrappedByteOfScaledSum(long double c, double cNear, float r, float a) {
+  const double d = (cNear + r) * a;
+  const double bound =
+      ((cNear < 0 ? -cNear : cNear) + (r < 0 ? -r : r)) * (a < 0 ? -a : a) * 0x1p-50;
+  const double low = d - bound, high = d + bound;
+  if (low > -0x1p62 && high < 0x1p62 && int64_t(low) == int64_t(high))
+    return uint8_t(uint64_t(int64_t(low)));
+  return extendedFallback([c, r, a] { return wrapToByte((c + r) * a); });
 }
 
 }  // namespace texgen

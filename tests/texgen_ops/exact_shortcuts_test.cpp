@@ -557,6 +557,37 @@ TEST(ExactShortcuts, SingleOfExtendedTermRoundsAsExtended) {
   }
 }
 
+// sinePlasma's byte, the low bits of Trunc((c + r) a) with c extended,
+// against the same from its double evaluation: c chosen so that the exact
+// value is a whole number, then moved by a few of c's last places either
+// way (where c rounded to double lands across it), both signs, amplitudes
+// from 0 to 256 (a = amplitude / 256); then random terms.
+TEST(ExactShortcuts, WrappedByteOfScaledSumTruncatesAsExtended) {
+  auto check = [](long double c, float r, float a) {
+    ASSERT_EQ(wrappedByteOfScaledSum(c, double(c), r, a), wrapToByte((c + r) * a))
+        << double(c) << " + " << r << " times " << a;
+  };
+  uint64_t state = 11;
+  auto next = [&state] {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    return uint32_t(state >> 32);
+  };
+  constexpr long double up = std::numeric_limits<long double>::infinity();
+  for (int n = 0; n < 1 << 16; ++n) {
+    const float a = float(next() % 65537) * 0x1p-16f * (n % 5 ? 1.0f : 200.0f);
+    if (a == 0) continue;
+    const float r = float(next() % 2032) * 0x1p-4f;  // 0 to 127
+    const long double whole = int32_t(next() % 512) - 256;
+    long double c = whole / a - r;
+    for (int step = 0; step < 4; ++step) c = std::nextafter(c, -up);
+    for (int step = 0; step < 8; ++step, c = std::nextafter(c, up)) check(c, r, a);
+  }
+  for (int n = 0; n < 1 << 20; ++n) {
+    const long double c = (static_cast<long double>(next()) / 0x1p32L - 0.5L) * 127.0L;
+    check(c, float(next() % 255), float(next() % 1024) * 0x1p-8f);
+  }
+}
+
 // logPolLayer and sineDistort against their sample positions written out in
 // extended precision, pixel by pixel, sampling the unchanged source: both
 // add a per-column extended term to a single, and the sums cancel (radii
