@@ -57,6 +57,8 @@ using Extended = long double;
 // fixed working storage.
 std::array<Extended, MaxLayerSize> ColumnA;
 std::array<Extended, MaxLayerSize> ColumnB;
+// The same rounded to double, for the shortcuts beside them.
+std::array<double, MaxLayerSize> ColumnNearA, ColumnNearB;
 // twirlLayer's rotation of one row by distance from the centre column.
 std::array<float, MaxLayerSize / 2 + 1> TwirlCos, TwirlSin;
 std::array<bool, MaxLayerSize / 2 + 1> TwirlInside;
@@ -82,13 +84,16 @@ void sineDistort(int32_t source, int32_t target, float rowFrequency, float rowAm
                  float columnFrequency, float columnAmplitude) {
   if (!copyToScratch(source, target)) return;
   uint8_t* out = layerData(target);
-  for (int32_t x = 0; x < LayerWidth; ++x)
+  for (int32_t x = 0; x < LayerWidth; ++x) {
     ColumnA[x] = std::sin(Extended(x) * columnFrequency) * columnAmplitude;
+    ColumnNearA[x] = double(ColumnA[x]);
+  }
   for (int32_t y = 0; y < LayerHeight; ++y) {
     const float dx = float(std::sin(Extended(y) * rowFrequency) * rowAmplitude);
     for (int32_t x = 0; x < LayerWidth; ++x) {
-      const float sx = singleSum(float(x), dx);  // x below 2^13: a single already
-      const float sy = float(y + ColumnA[x]);
+      // x and y below 2^13: singles already.
+      const float sx = singleSum(float(x), dx);
+      const float sy = singleOfExtendedTerm(1.0f, ColumnA[x], ColumnNearA[x], float(y));
       store(out, x, y, sampleLayer(ScratchLayer, sx, sy));
     }
   }
@@ -185,13 +190,14 @@ void tunnelDistort(int32_t source, int32_t target, float depth) {
     for (int32_t x = 0; x < LayerWidth; ++x) {
       const float dx = float(x - hw);
       if (dx != 0) {
-        const float inv = float(1.0L / dx);
+        const float inv = singleQuotient(1.0f, dx);
         // dy x inv is exact in double (24 x 24 bits); double's atan is
         // within 2^-52 of the exact value, relatively.
         const float a =
             singleWhereSure(std::atan(double(dy) * inv), std::fabs(double(dy) * inv) * 0x1p-50,
                             [dy, inv] { return float(std::atan(Extended(dy) * inv)); });
-        const float sx = dx > 0 ? float(Extended(scale) * a + hw) : float(Extended(scale) * a);
+        // hw is below 2^13: a single already.
+        const float sx = dx > 0 ? singleSumOfProduct(float(hw), scale, a) : singleProduct(scale, a);
         // double's cos is within 2^-52 of the exact value, relatively, and
         // the two products add 2^-53 each.
         const double depthAt = std::fabs(std::cos(double(a)) * depth * inv);
@@ -217,12 +223,14 @@ void logPolLayer(int32_t source, int32_t target) {
     const float angle = float(Extended(x) * b);
     ColumnA[x] = std::cos(Extended(angle));
     ColumnB[x] = std::sin(Extended(angle));
+    ColumnNearA[x] = double(ColumnA[x]);
+    ColumnNearB[x] = double(ColumnB[x]);
   }
   for (int32_t y = 0; y < LayerHeight; ++y) {
     const float radius = float(std::exp(Extended(y) * b));
     for (int32_t x = 0; x < LayerWidth; ++x) {
-      const float sx = float(radius * ColumnA[x] + cx);
-      const float sy = float(radius * ColumnB[x] + cy);
+      const float sx = singleOfExtendedTerm(radius, ColumnA[x], ColumnNearA[x], cx);
+      const float sy = singleOfExtendedTerm(radius, ColumnB[x], ColumnNearB[x], cy);
       store(scratch, x, y, sampleLayer(source, sx, sy));
     }
   }

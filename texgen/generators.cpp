@@ -41,6 +41,7 @@ void setGrey(uint8_t* p, uint8_t v) {
 std::array<float, MaxLayerSize> CellWeightX, CellComplementX;
 std::array<float, MaxLayerSize> CellWeightY, CellComplementY;
 std::array<long double, MaxLayerSize> ColumnTerm;
+std::array<double, MaxLayerSize> ColumnTermNear;  // the same rounded to double
 // blobsLayer's running sums of one row, per channel, and one blob's
 // falloff along the row by distance from its column.
 std::array<std::array<float, MaxLayerSize>, 3> BlobSums;
@@ -133,13 +134,15 @@ void subPlasma(int32_t target, int32_t step, int32_t seed, int32_t amplitude, bo
 void sinePlasma(int32_t target, float xFrequency, float yFrequency, float amplitude) {
   if (!usable(target)) return;
   const float a = float(static_cast<long double>(amplitude) * 0.00390625L);
-  for (int32_t x = 0; x < LayerWidth; ++x)
+  for (int32_t x = 0; x < LayerWidth; ++x) {
     ColumnTerm[x] = std::sin(static_cast<long double>(x) * xFrequency) * 63.5L;
+    ColumnTermNear[x] = double(ColumnTerm[x]);
+  }
   for (int32_t y = 0; y < LayerHeight; ++y) {
     const float r = float(std::sin(static_cast<long double>(y) * yFrequency) * 63.5L + 127.0L);
     uint8_t* p = pixelAt(target, 0, y);
     for (int32_t x = 0; x < LayerWidth; ++x, p += 3)
-      setGrey(p, wrapToByte((ColumnTerm[x] + r) * a));
+      setGrey(p, wrappedByteOfScaledSum(ColumnTerm[x], ColumnTermNear[x], r, a));
   }
 }
 
@@ -232,6 +235,28 @@ void checkerBoardLayer(int32_t target, int32_t cellWidth, int32_t cellHeight, in
   }
 }
 
+float plainBlobFalloff(float d) {
+  const float d2 = d * d;
+  return float(static_cast<long double>(d2) * -0.444444L * d +
+               static_cast<long double>(d2) * 1.888888L - static_cast<long double>(d) * 2.444444L +
+               1.0L);
+}
+
+// The double evaluation of the cubic is off by at most 6 roundings of 2^-53
+// of the sum of its terms' magnitudes (the constants' own, the products' and
+// the sums'; the extended evaluation adds far less). The cubic has a double
+// root at d = 1, where that bound swamps the value and the extended formula
+// decides.
+float blobFalloff(float d) {
+  const float d2 = d * d;
+  const double cubic = double(d2) * -0.444444 * d;
+  const double square = double(d2) * 1.888888;
+  const double linear = double(d) * 2.444444;
+  const double magnitudes = std::fabs(cubic) + square + std::fabs(linear) + 1.0;
+  return singleWhereSure(cubic + square - linear + 1.0, magnitudes * 0x1p-49,
+                         [d] { return plainBlobFalloff(d); });
+}
+
 void blobsLayer(int32_t target, int32_t seed, int32_t count, bool coloured) {
   if (!usable(target)) return;
   struct Blob {
@@ -269,17 +294,16 @@ void blobsLayer(int32_t target, int32_t seed, int32_t count, bool coloured) {
       // distance from the blob's column.
       const int32_t reach = std::max(blob.x, LayerMaskX - blob.x);
       for (int64_t dx = 0; dx <= reach; ++dx) {
-        const float d = float(static_cast<long double>(dx * dx + dy * dy) * k);
-        const float d2 = d * d;
-        BlobFalloff[dx] = float(static_cast<long double>(d2) * -0.444444L * d +
-                                static_cast<long double>(d2) * 1.888888L -
-                                static_cast<long double>(d) * 2.444444L + 1.0L);
+        // dx^2 + dy^2 is below 2^27: its product with k is exact in double.
+        const float d = float(double(dx * dx + dy * dy) * k);
+        BlobFalloff[dx] = ExtendedIsHardware ? plainBlobFalloff(d) : blobFalloff(d);
       }
       for (int32_t x = 0; x < LayerWidth; ++x) {
         const float f = BlobFalloff[std::abs(blob.x - x)];
         for (int ch = 0; ch < channels; ++ch) {
           float& sum = BlobSums[ch][x];
-          sum = float(sum + static_cast<long double>(f) * blob.weight[ch]);
+          sum = ExtendedIsHardware ? float(sum + static_cast<long double>(f) * blob.weight[ch])
+                                   : singleSumOfProduct(sum, f, blob.weight[ch]);
         }
       }
     }

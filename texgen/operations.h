@@ -35,6 +35,11 @@ void checkerBoardLayer(int32_t target, int32_t cellWidth, int32_t cellHeight, in
                        int32_t green1, int32_t blue1, int32_t red2, int32_t green2, int32_t blue2);
 constexpr int32_t MaxBlobs = 16;  // count is clamped to 0..MaxBlobs
 void blobsLayer(int32_t target, int32_t seed, int32_t count, bool coloured);
+// A blob's falloff at scaled distance d, the cubic at extended precision
+// rounded to single: written out, and through its double shortcut (what
+// blobsLayer uses where extended arithmetic is done in software).
+float plainBlobFalloff(float d);
+float blobFalloff(float d);
 void mandelBrot(int32_t target, float left, float width, float top, float height, float bailout);
 void cellMachine(int32_t target, int32_t seed, int32_t rule);
 

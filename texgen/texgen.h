@@ -34,8 +34,11 @@
 #pragma once
 
 #include <array>
+#include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <string>
 
@@ -290,12 +293,18 @@ uint32_t intSqrt(uint32_t n);
 // 0x3F800000: exact at powers of four, 1.5 for 2, about 8.1e-20 for 0.
 float fastSqrt(float x);
 
+// True where long double is the x87 80-bit format, whose arithmetic is
+// hardware: there the extended formula itself costs less than a double
+// shortcut with its checks. Elsewhere (WebAssembly's 113-bit long double)
+// it is done in software and the shortcuts stand in for it.
+constexpr bool ExtendedIsHardware = std::numeric_limits<long double>::digits == 64;
+
 // exact() in a call of its own, for the extended formula behind a double
 // shortcut. Inline, a short formula may be hoisted out of the branch that
 // guards it and evaluated for every value: free where extended arithmetic
 // is hardware, costly where it is done in software.
 template <class Exact>
-[[gnu::noinline]] float extendedFallback(Exact exact) {
+[[gnu::noinline]] auto extendedFallback(Exact exact) {
   return exact();
 }
 
@@ -318,7 +327,8 @@ float singleNear(double d, Exact exact) {
   return singleWhereSure(d, (d < 0 ? -d : d) * 0x1p-50, exact);
 }
 
-// a + b and a x b of two singles at extended precision, rounded to single.
+// a + b, a x b and a / b of two singles at extended precision, rounded to
+// single.
 // The product is exact in double (24 x 24 bits) as in extended precision.
 // The sum is one operation on singles, which rounds the same from double as
 // from extended precision (both carry more than 2 x 24 + 2 bits) as it does
@@ -328,6 +338,49 @@ inline float singleSum(float a, float b) {
 }
 inline float singleProduct(float a, float b) {
   return float(double(a) * double(b));
+}
+// a / b of two singles at extended precision, rounded to single: one
+// operation on singles, as above.
+inline float singleQuotient(float a, float b) {
+  return float(double(a) / double(b));
+}
+
+// True when d lies exactly halfway between two neighbouring singles (the
+// 29 bits a single drops from a double are 1 and 28 zeros), and for every d
+// in the singles' subnormal range, where that test does not hold.
+inline bool onSingleTie(double d) {
+  const uint64_t bits = std::bit_cast<uint64_t>(d);
+  const uint64_t magnitude = bits & 0x7FFFFFFFFFFFFFFFu;
+  constexpr uint64_t SmallestNormalSingle = uint64_t(1023 - 126) << 52;
+  return ((bits & 0x1FFFFFFFu) == 0x10000000u) |
+         ((magnitude != 0) & (magnitude < SmallestNormalSingle));
+}
+
+// sum + a x b at extended precision, rounded to single. a x b is exact in
+// double (24 x 24 bits), so the double sum is the exact value rounded once.
+// Every point halfway between two singles is a double, and rounding is
+// monotonic: the single of the double sum is the single of the exact value
+// unless the double sum lands on such a point. The extended sum rounds the
+// exact value more finely; where it lands on a halfway point the double
+// does too (the double's neighbours of that point lie farther from the
+// exact value than the extended ones). Off a halfway point, then, double and
+// extended give the single of the exact value; on one, the extended sum
+// decides.
+inline float singleSumOfProduct(float sum, float a, float b) {
+  const double d = double(sum) + double(a) * b;
+  if (!onSingleTie(d)) return float(d);
+  return extendedFallback([=] { return float(sum + static_cast<long double>(a) * b); });
+}
+
+// a x c + b with c extended, at extended precision, rounded to single;
+// cNear is c rounded to double. The double evaluation is off by at most
+// three roundings of 2^-53 of |a c| + |b| (cNear's own, the product's and the
+// sum's; the extended ones add far less), which covers the cancellation of
+// a c against b.
+inline float singleOfExtendedTerm(float a, long double c, double cNear, float b) {
+  const double product = double(a) * cNear;
+  const double magnitude = std::fabs(product) + std::fabs(double(b));
+  return singleWhereSure(product + b, magnitude * 0x1p-50, [a, c, b] { return float(a * c + b); });
 }
 
 // s = x + y in double; false when that sum was rounded (the error term of
@@ -368,6 +421,21 @@ uint8_t wrapToByte(long double v);
 inline uint8_t wrapToByte(float v) {
   if (!(v > -9223372036854775808.0f && v < 9223372036854775808.0f)) return 0;
   return uint8_t(uint64_t(int64_t(v)));
+}
+
+// wrapToByte((c + r) x a) at extended precision, c extended and cNear its
+// double. The double evaluation is off by at most three roundings of 2^-53
+// of (|c| + |r|) |a| (cNear's own, the sum's and the product's; the extended
+// ones add far less): where no integer lies within that bound the Trunc of
+// the double is that of the extended value.
+inline uint8_t wrappedByteOfScaledSum(long double c, double cNear, float r, float a) {
+  const double d = (cNear + r) * a;
+  const double bound =
+      ((cNear < 0 ? -cNear : cNear) + (r < 0 ? -r : r)) * (a < 0 ? -a : a) * 0x1p-50;
+  const double low = d - bound, high = d + bound;
+  if (low > -0x1p62 && high < 0x1p62 && int64_t(low) == int64_t(high))
+    return uint8_t(uint64_t(int64_t(low)));
+  return extendedFallback([c, r, a] { return wrapToByte((c + r) * a); });
 }
 
 }  // namespace texgen

@@ -16,8 +16,8 @@
 namespace texgen {
 namespace {
 
-// The sum and product of two singles rounded from double against the same
-// from extended precision: the pairs where a second rounding could slip
+// The sum, product and quotient of two singles rounded from double against
+// the same from extended precision: the pairs where a second rounding could slip
 // (ties of the single, sums a hair beside a tie, exponents far apart,
 // subnormals, overflow, infinities), then pairs of random bits across every
 // exponent.
@@ -52,6 +52,9 @@ TEST(ExactShortcuts, SingleSumAndProductRoundAsExtended) {
         << a << " + " << b;
     EXPECT_EQ(std::bit_cast<uint32_t>(singleProduct(a, b)), std::bit_cast<uint32_t>(product))
         << a << " x " << b;
+    const float quotient = float(static_cast<long double>(a) / b);
+    EXPECT_EQ(std::bit_cast<uint32_t>(singleQuotient(a, b)), std::bit_cast<uint32_t>(quotient))
+        << a << " / " << b;
   };
   for (const auto& p : pairs) {
     check(p.a, p.b);
@@ -69,6 +72,92 @@ TEST(ExactShortcuts, SingleSumAndProductRoundAsExtended) {
     const float b = std::bit_cast<float>(bBits);
     if (std::isnan(a) || std::isnan(b)) continue;
     check(a, b);
+  }
+}
+
+// sum + a x b rounded to single from double against the same from extended
+// precision where a second rounding could slip: products a hair either side
+// of half a step of the single sum (from below, and from above with the sum
+// one step higher), exactly on it, and offsets from it of every size down to
+// below the extended precision; sums at the ends of the single range; then
+// random bits, and sums, falloffs and weights as blobsLayer has them.
+TEST(ExactShortcuts, SingleSumOfProductRoundsAsExtended) {
+  auto check = [](float sum, float a, float b) {
+    const float extended = float(sum + static_cast<long double>(a) * b);
+    ASSERT_EQ(std::bit_cast<uint32_t>(singleSumOfProduct(sum, a, b)),
+              std::bit_cast<uint32_t>(extended))
+        << sum << " + " << a << " x " << b;
+  };
+  const float sums[] = {1.0f,
+                        1.0f + 0x1p-23f,
+                        1.5f,
+                        165.0f,
+                        0x1p24f,
+                        -0x1p24f,
+                        0x1p-100f,
+                        0x1.8p100f,
+                        0x1p-126f,
+                        -0x1.000002p-126f,
+                        std::numeric_limits<float>::max() / 2};
+  for (float low : sums) {
+    const float high = std::nextafter(low, std::numeric_limits<float>::infinity());
+    const float half = float((double(high) - low) / 2);
+    for (int j = 0; j < 24; ++j) {
+      for (float b : {1.0f - std::ldexp(1.0f, -j), 1.0f + std::ldexp(1.0f, -j)}) {
+        check(low, half, b);
+        check(high, -half, b);
+        for (int i = 0; i < 24; ++i) {
+          const float a = half * (1.0f + std::ldexp(1.0f, -i));
+          check(low, a, b);
+          check(high, a, -b);
+        }
+      }
+    }
+  }
+  uint64_t state = 3;
+  auto next = [&state] {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    return uint32_t(state >> 32);
+  };
+  for (int n = 0; n < 1 << 20; ++n) {
+    const float sum = std::bit_cast<float>(next());
+    const float a = std::bit_cast<float>(next());
+    const float b = std::bit_cast<float>(next());
+    if (!std::isnan(sum) && !std::isnan(a) && !std::isnan(b)) check(sum, a, b);
+    const float blobSum = float(next() % 40000) * 0x1p-3f;
+    const float falloff = float(int32_t(next() % 3000) - 500) * 0x1p-11f;
+    const float weight = float(next() % 256) * 0.6f + 15.0f;
+    check(blobSum, falloff, weight);
+  }
+}
+
+// blobFalloff's double shortcut against the cubic written out: at every
+// distance blobsLayer reaches on square and narrow layers (dx^2 + dy^2
+// scaled by the layer's k), every single near the double root at d = 1, and
+// random distances out to where the cubic runs to -10^10.
+TEST(ExactShortcuts, BlobFalloffMatchesThePlainCubic) {
+  auto check = [](float d) {
+    ASSERT_EQ(std::bit_cast<uint32_t>(blobFalloff(d)), std::bit_cast<uint32_t>(plainBlobFalloff(d)))
+        << "d = " << d;
+  };
+  const struct { int64_t width, height; } sizes[] = {{64, 64}, {256, 256}, {1024, 1024}, {8192, 2}};
+  for (const auto& size : sizes) {
+    const float k = float(1.0L / (static_cast<long double>(size.width * size.height) * 0.333333L));
+    const int64_t reach =
+        (size.width - 1) * (size.width - 1) + (size.height - 1) * (size.height - 1);
+    const int64_t stride = std::max<int64_t>(1, reach >> 22);
+    for (int64_t n = 0; n <= reach; n += stride) check(float(double(n) * k));
+  }
+  float below = 1.0f, above = 1.0f;
+  for (int n = 0; n < 1 << 20; ++n) {
+    check(below = std::nextafter(below, 0.0f));
+    check(above = std::nextafter(above, 2.0f));
+  }
+  uint64_t state = 5;
+  for (int n = 0; n < 1 << 20; ++n) {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    check(float(state >> 40) * 0x1p-12f);  // 0 to 4096
+    check(float(state >> 40) * 0x1p-22f);  // 0 to 4
   }
 }
 
@@ -417,6 +506,132 @@ TEST(ExactShortcuts, TwirlMatchesThePlainExtendedPositions) {
             const uint8_t* p = pixelAt(ScratchLayer, x, y);
             want = {p[0], p[1], p[2]};
           }
+          const uint8_t* got = pixelAt(4, x, y);
+          ASSERT_EQ((Rgb{got[0], got[1], got[2]}), want) << x << "," << y;
+        }
+      }
+    }
+    freeLayers();
+  }
+}
+
+// a x c + b with c extended against the same rounded from its double
+// evaluation: c chosen so that the exact value lies halfway between two
+// singles, then moved by a few of c's last places either way (where c
+// rounded to double lands across the halfway point), with a c and b of like
+// size, far apart, and cancelling; then random terms.
+TEST(ExactShortcuts, SingleOfExtendedTermRoundsAsExtended) {
+  auto check = [](float a, long double c, float b) {
+    const float extended = float(a * c + b);
+    ASSERT_EQ(std::bit_cast<uint32_t>(singleOfExtendedTerm(a, c, double(c), b)),
+              std::bit_cast<uint32_t>(extended))
+        << a << " x " << double(c) << " + " << b;
+  };
+  uint64_t state = 7;
+  auto next = [&state] {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    return uint32_t(state >> 32);
+  };
+  for (int n = 0; n < 1 << 16; ++n) {
+    const float a = float(next() % 100000 + 1) * 0x1p-10f * (n % 2 ? 1.0f : -1.0f);
+    const float b = float(int32_t(next() % 8192) - 4096) * (n % 3 ? 1.0f : 0x1p-7f);
+    // A result of either sign, near b or far from it, down to 2^-20.
+    const float target =
+        float(int32_t(next() % 200000) - 100000) * std::ldexp(1.0f, -int(next() % 21));
+    const float above = std::nextafter(target, std::numeric_limits<float>::infinity());
+    const long double halfway = (static_cast<long double>(target) + above) / 2;
+    long double c = (halfway - b) / a;
+    for (int step = 0; step < 4; ++step)
+      c = std::nextafter(c, -std::numeric_limits<long double>::infinity());
+    for (int step = 0; step < 8; ++step) {
+      check(a, c, b);
+      c = std::nextafter(c, std::numeric_limits<long double>::infinity());
+    }
+  }
+  for (int n = 0; n < 1 << 20; ++n) {
+    const float a = std::bit_cast<float>(next() & 0xBFFFFFFFu);  // below 2 in magnitude
+    const long double c =
+        std::ldexp(static_cast<long double>(next()) * next(), -64 + int(next() % 16));
+    const float b = float(int32_t(next() % 20000) - 10000) * 0x1p-4f;
+    check(a, c, b);
+  }
+}
+
+// sinePlasma's byte, the low bits of Trunc((c + r) a) with c extended,
+// against the same from its double evaluation: c chosen so that the exact
+// value is a whole number, then moved by a few of c's last places either
+// way (where c rounded to double lands across it), both signs, amplitudes
+// from 0 to 256 (a = amplitude / 256); then random terms.
+TEST(ExactShortcuts, WrappedByteOfScaledSumTruncatesAsExtended) {
+  auto check = [](long double c, float r, float a) {
+    ASSERT_EQ(wrappedByteOfScaledSum(c, double(c), r, a), wrapToByte((c + r) * a))
+        << double(c) << " + " << r << " times " << a;
+  };
+  uint64_t state = 11;
+  auto next = [&state] {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    return uint32_t(state >> 32);
+  };
+  constexpr long double up = std::numeric_limits<long double>::infinity();
+  for (int n = 0; n < 1 << 16; ++n) {
+    const float a = float(next() % 65537) * 0x1p-16f * (n % 5 ? 1.0f : 200.0f);
+    if (a == 0) continue;
+    const float r = float(next() % 2032) * 0x1p-4f;  // 0 to 127
+    const long double whole = int32_t(next() % 512) - 256;
+    long double c = whole / a - r;
+    for (int step = 0; step < 4; ++step) c = std::nextafter(c, -up);
+    for (int step = 0; step < 8; ++step, c = std::nextafter(c, up)) check(c, r, a);
+  }
+  for (int n = 0; n < 1 << 20; ++n) {
+    const long double c = (static_cast<long double>(next()) / 0x1p32L - 0.5L) * 127.0L;
+    check(c, float(next() % 255), float(next() % 1024) * 0x1p-8f);
+  }
+}
+
+// logPolLayer and sineDistort against their sample positions written out in
+// extended precision, pixel by pixel, sampling the unchanged source: both
+// add a per-column extended term to a single, and the sums cancel (radii
+// beside the centre, columns whose sine takes the row back to 0).
+TEST(ExactShortcuts, ColumnTermDistortionsMatchThePlainExtendedPositions) {
+  using Extended = long double;
+  struct Position {
+    float x, y;
+  };
+  const struct {
+    const char* name;
+    void (*run)();
+    Position (*plain)(int x, int y);
+  } distortions[] = {
+      {"logPolLayer", [] { logPolLayer(0, 4); },
+       [](int x, int y) {
+         const float b = float(2.0L * SinglePi / LayerHeight);
+         const float angle = float(Extended(x) * b);
+         const float radius = float(std::exp(Extended(y) * b));
+         return Position{float(radius * std::cos(Extended(angle)) + float(LayerWidth / 2)),
+                         float(radius * std::sin(Extended(angle)) + float(LayerHeight / 2))};
+       }},
+      {"sineDistort small", [] { sineDistort(0, 4, 0.05f, 3.5f, 0.07f, 2.25f); },
+       [](int x, int y) {
+         const float dx = float(std::sin(Extended(y) * 0.05f) * 3.5f);
+         return Position{float(x + Extended(dx)), float(y + std::sin(Extended(x) * 0.07f) * 2.25f)};
+       }},
+      {"sineDistort large", [] { sineDistort(0, 4, 0.2f, 64.0f, 0.19f, 63.0f); },
+       [](int x, int y) {
+         const float dx = float(std::sin(Extended(y) * 0.2f) * 64.0f);
+         return Position{float(x + Extended(dx)), float(y + std::sin(Extended(x) * 0.19f) * 63.0f)};
+       }},
+  };
+  const struct { int width, height; } sizes[] = {{64, 64}, {128, 32}, {16, 256}};
+  for (const auto& size : sizes) {
+    ASSERT_TRUE(initLayers(size.width, size.height));
+    for (std::size_t i = 0; i < layerBytes(); ++i) layerData(0)[i] = uint8_t(i * 37 + (i >> 7));
+    for (const auto& d : distortions) {
+      SCOPED_TRACE(::testing::Message() << d.name << " " << size.width << "x" << size.height);
+      d.run();
+      for (int y = 0; y < size.height; ++y) {
+        for (int x = 0; x < size.width; ++x) {
+          const Position p = d.plain(x, y);
+          const Rgb want = sampleLayer(0, p.x, p.y);
           const uint8_t* got = pixelAt(4, x, y);
           ASSERT_EQ((Rgb{got[0], got[1], got[2]}), want) << x << "," << y;
         }
