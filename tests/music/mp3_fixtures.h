@@ -61,8 +61,8 @@ inline std::string TwoTonesMp3(const std::filesystem::path& folder, double first
   if (std::filesystem::exists(mp3)) return mp3.string();
   const std::string own = (folder / (name + "." + std::to_string(getpid()))).string();
   auto synth = [&](double hz, const std::string& wav) {
-    return "sox -R -n -r 44100 -c 2 -b 16 '" + wav + "' synth " + std::to_string(seconds) + " sine " +
-           std::to_string(hz) + " gain -n vol 0.99";
+    return "sox -R -n -r 44100 -c 2 -b 16 '" + wav + "' synth " + std::to_string(seconds) +
+           " sine " + std::to_string(hz) + " gain -n vol 0.99";
   };
   const std::string command = synth(firstHz, own + ".1.wav") + " && " +
                               synth(secondHz, own + ".2.wav") + " && sox -R '" + own + ".1.wav' '" +
